@@ -1,0 +1,37 @@
+// The module's two exports. An execution copies the host's path, reads the
+// settings file into the module's settings record and sweeps the ring into
+// the host's buffer; nothing is kept between calls.
+#include <string>
+
+#include "settings/ReadSettings.h"
+#include "surface/SweepRing.h"
+#include "uCSType/RingSettings.h"
+#include "uCSType/uCSType.h"
+
+#ifdef _WIN32
+#define VELORN_EXPORT __declspec(dllexport)
+#else
+#define VELORN_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+constexpr char16_t DisplayName[] = u"\"Velorn\",9";
+static_assert(sizeof DisplayName / sizeof DisplayName[0] == VELORN_DISPLAY_NAME_UNITS + 1);
+
+// The module's settings record. Executions must not overlap.
+RingSettings Settings;
+
+}  // namespace
+
+extern "C" VELORN_EXPORT const char16_t* PluginNameKX7() { return DisplayName; }
+
+extern "C" VELORN_EXPORT void PluginExecKX7(const char16_t* const* pathRef, void* buffer) {
+  // A null buffer or path variable would only crash the host: the first
+  // does nothing, the second reads as an empty path.
+  if (buffer == nullptr) return;
+  const char16_t* hostPath = pathRef != nullptr ? *pathRef : nullptr;
+  const std::u16string path = hostPath != nullptr ? std::u16string(hostPath) : std::u16string();
+  ReadSettings(path, Settings);
+  SweepRing(Settings, buffer);
+}

@@ -1,0 +1,30 @@
+// Loads a Velorn module by path and resolves its two exports, as a host
+// does: dlopen on Linux, LoadLibraryW on Windows.
+#pragma once
+
+#include <string>
+
+#include "uCSType/uCSType.h"
+
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  ~LoadedModule();
+  LoadedModule(LoadedModule&& other) noexcept;
+  LoadedModule& operator=(LoadedModule&& other) noexcept;
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // Loads the module at path (UTF-8). On failure returns false and sets
+  // error to one line that says what failed and why.
+  bool Load(const std::string& path, std::string& error);
+
+  PluginNameKX7Fn Name = nullptr;
+  PluginExecKX7Fn Exec = nullptr;
+
+ private:
+  void* Handle = nullptr;
+};
+
+// The directory of the running executable, with a trailing separator.
+std::string ExecutableDirectory();

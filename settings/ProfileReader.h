@@ -1,0 +1,47 @@
+// Reads text values from a profile (INI) file, the way the host's settings
+// file is read on every platform: open stores the path and touches nothing,
+// ReadText looks up one key, and destruction closes the reader. A missing or
+// unreadable file, section or key reads as empty text; nothing fails.
+//
+// On Windows the profile API itself answers. Elsewhere the file is read and
+// decoded on the first lookup and each lookup then searches it, following
+// the rules the Windows API applies to the host's files:
+// - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF, UTF-8 with
+//   or without BOM EF BB BF; bytes that do not decode read as U+FFFD.
+// - Lines end at LF, a CR before it is dropped; spaces and tabs around
+//   section names, keys and values are dropped; empty lines are skipped.
+// - A line starting with ";" is a comment; "#" is not special and text after
+//   a value belongs to it.
+// - A line starting with "[" that has a "]" is a section header whose name
+//   runs to the last "]"; only the first section of a name is searched.
+// - Section and key names match ignoring ASCII case; a line without "=" is
+//   no key; the first line with the key wins.
+// - A value wrapped in a matching pair of double or single quotes loses the
+//   pair; a NUL ends a value; a value is cut to 2047 UTF-16 units.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class ProfileReader {
+ public:
+  explicit ProfileReader(std::u16string_view path);
+  ~ProfileReader();
+  ProfileReader(const ProfileReader&) = delete;
+  ProfileReader& operator=(const ProfileReader&) = delete;
+
+  // The value of key in section; valid until the next call or close.
+  std::u16string_view ReadText(std::u16string_view section, std::u16string_view key);
+
+  static constexpr size_t MaxValueUnits = 2047;
+
+ private:
+  std::u16string Path;
+#ifdef _WIN32
+  char16_t Value[MaxValueUnits + 1];
+#else
+  void Load();
+  bool Loaded = false;
+  std::u16string Text;  // the whole file, decoded
+#endif
+};

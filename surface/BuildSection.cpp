@@ -1,0 +1,10 @@
+#include "surface/Section.h"
+
+void BuildSection(const RingSettings& settings, const RowState& row, const CircleAngles& circle, void* buffer) {
+  if (IsPolygon(settings.Columns)) {
+    PolygonSection(row, settings.Columns, settings.Twist, settings.Crystallized, buffer);
+  } else {
+    // 0 and every value the polygon table cannot serve draw the circle.
+    CircleSection(row, circle, buffer);
+  }
+}

@@ -1,0 +1,17 @@
+#include "surface/Section.h"
+#include "surface/Trig.h"
+#include "uCSType/uCSType.h"
+
+void ComputeCircleAngles(int m, CircleAngles& angles) {
+  for (int j = 0; j < m - 1; ++j) {
+    const double phi = (j * TwoPi) / (m - 1);
+    angles.SinPhi[j] = Sin(phi);
+    angles.CosPhi[j] = Cos(phi);
+  }
+}
+
+// Every point of the row is written; the host's keep mask does not apply.
+void CircleSection(const RowState& row, const CircleAngles& circle, void* buffer) {
+  for (int j = 0; j < row.M - 1; ++j)
+    ShapeSetPoint(buffer, row.I, j, SectionPoint(row, circle.SinPhi[j], circle.CosPhi[j]));
+}

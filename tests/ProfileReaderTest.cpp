@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "settings/ProfileReader.h"
+#include "settings/Utf16.h"
+#include "tests/TempDir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string ReadFrom(const std::filesystem::path& file, const char* key, const char* section = "Setup") {
+  ProfileReader reader(file.u16string());
+  return Utf16ToUtf8(reader.ReadText(Utf8ToUtf16(section), Utf8ToUtf16(key)));
+}
+
+std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t c : text) {
+    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+struct FileCase {
+  const char* what;
+  std::string bytes;
+  const char* key;
+  std::string expected;
+};
+
+TEST(ProfileReader, FileRules) {
+  const FileCase cases[] = {
+      {"plain", "[Setup]\nType=3\n", "Type", "3"},
+      {"no final newline", "[Setup]\nType=3", "Type", "3"},
+      {"CRLF", "[Setup]\r\nType=3\r\nCount=4\r\n", "Type", "3"},
+      {"blanks around names and values", "  [ Setup ]\t\n \t Type \t=\t 3 4 \t\n", "Type", "3 4"},
+      {"names ignore case", "[sETUP]\nTYPE=3\n", "type", "3"},
+      {"key with a space", "[Setup]\nAspect rate = 1\n", "Aspect rate", "1"},
+      {"empty lines", "\n\n[Setup]\n\n\nType=3\n", "Type", "3"},
+      {"comment", "[Setup]\n;Type=3\n  ; Type=5\nType=4\n", "Type", "4"},
+      {"hash is not a comment", "[Setup]\n#Type=3\nType=4\n", "#Type", "3"},
+      {"text after the value", "[Setup]\nColumns=6 ; six\n", "Columns", "6 ; six"},
+      {"first key wins", "[Setup]\nType=1\nType=2\n", "Type", "1"},
+      {"line without =", "[Setup]\nType\nType=2\n", "Type", "2"},
+      {"= in the value", "[Setup]\nType=a=b\n", "Type", "a=b"},
+      {"empty value", "[Setup]\nType=\nType=5\n", "Type", ""},
+      {"double quotes", "[Setup]\nType=\"3\"\n", "Type", "3"},
+      {"single quotes", "[Setup]\nType=' 3 '\n", "Type", " 3 "},
+      {"unmatched quote", "[Setup]\nType=\"3\n", "Type", "\"3"},
+      {"mixed quotes", "[Setup]\nType=\"3'\n", "Type", "\"3'"},
+      {"lone quote", "[Setup]\nType=\"\n", "Type", "\""},
+      {"empty quotes", "[Setup]\nType=\"\"\n", "Type", ""},
+      {"NUL ends the value", "[Setup]\nType=3\0 4\nCount=5\n"s, "Type", "3"},
+      {"key missing", "[Setup]\nCount=3\n", "Type", ""},
+      {"section missing", "[Other]\nType=3\n", "Type", ""},
+      {"key before any section", "Type=3\n[Setup]\n", "Type", ""},
+      {"key in another section", "[Setup]\nCount=1\n[Other]\nType=3\n", "Type", ""},
+      {"only the first section counts", "[Setup]\nCount=1\n[Other]\n[Setup]\nType=3\n", "Type", ""},
+      {"section name runs to the last ]", "[Setup]]\nType=3\n[Set]up]\nType=4\n", "Type", ""},
+      {"text after the header", "[Setup] trailing\nType=3\n", "Type", "3"},
+      {"[ without ] is no header", "[Setup]\n[\n[Other\nType=3\n", "Type", "3"},
+      {"UTF-8 BOM", "\xEF\xBB\xBF[Setup]\nType=3\n", "Type", "3"},
+      {"invalid UTF-8", "[Setup]\n\x80\xC0\xFF=1\nType=\xE2\x82\n", "Type", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8 value", "[Setup]\nType=\xC3\xA9t\xC3\xA9\n", "Type", "\xC3\xA9t\xC3\xA9"},
+      {"UTF-16LE", Utf16Bytes(u"[Setup]\r\nType=3\r\n", false), "Type", "3"},
+      {"UTF-16BE", Utf16Bytes(u"[Setup]\r\nType=\u00e93\r\n", true), "Type", "\xC3\xA9" "3"},
+      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x01", "Type", "3"},
+      {"lone CR is no line end", "[Setup]\rType=3\n", "Type", ""},
+      {"empty file", "", "Type", ""},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const FileCase& c : cases) {
+    const auto file = dir.Write("case" + std::to_string(n++) + ".ini", c.bytes);
+    EXPECT_EQ(ReadFrom(file, c.key), c.expected) << c.what;
+  }
+}
+
+TEST(ProfileReader, ValueIsCutTo2047Units) {
+  TempDir dir;
+  const std::string digits(3000, '7');
+  const auto file = dir.Write("long.ini", "[Setup]\nR1=" + digits + "\n");
+  EXPECT_EQ(ReadFrom(file, "R1"), std::string(2047, '7'));
+  // Units, not bytes: a two-byte character counts once.
+  std::string accents;
+  for (int k = 0; k < 3000; ++k) accents += "\xC3\xA9";
+  const auto wide = dir.Write("wide.ini", "[Setup]\nR1=" + accents + "\n");
+  EXPECT_EQ(Utf8ToUtf16(ReadFrom(wide, "R1")).size(), 2047u);
+}
+
+TEST(ProfileReader, WhateverCannotBeReadIsEmpty) {
+  TempDir dir;
+  EXPECT_EQ(ReadFrom("", "Type"), "");
+  EXPECT_EQ(ReadFrom(dir.Path / "missing.ini", "Type"), "");
+  EXPECT_EQ(ReadFrom(dir.Path, "Type"), "");  // a directory
+  const auto file = dir.Write("locked.ini", "[Setup]\nType=3\n");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadFrom(file, "Type"), "");
+  }
+}
+
+TEST(ProfileReader, NonAsciiPath) {
+  TempDir dir;
+  const auto file = dir.Write("\xD0\xBD\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 \xE2\x9C\x93.ini",
+                              "[Setup]\nType=3\n");
+  EXPECT_EQ(ReadFrom(file, "Type"), "3");
+}
+
+TEST(ProfileReader, EachLookupSearchesTheWholeSection) {
+  TempDir dir;
+  const auto file = dir.Write("s.ini", "[Setup]\nR2=40\nType=1\n[Other]\nR1=5\n");
+  ProfileReader reader(file.u16string());
+  EXPECT_EQ(reader.ReadText(u"Setup", u"Type"), u"1");
+  EXPECT_EQ(reader.ReadText(u"Setup", u"R2"), u"40");
+  EXPECT_EQ(reader.ReadText(u"Other", u"R1"), u"5");
+  EXPECT_EQ(reader.ReadText(u"Setup", u"R1"), u"");
+}
+
+}  // namespace

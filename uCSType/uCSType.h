@@ -1,0 +1,129 @@
+/* The binary interface between a host and the Velorn module.
+ *
+ * The host owns a ShapeBuffer record of at least SHAPE_BUFFER_SIZE bytes,
+ * little-endian, and passes it to PluginExecKX7 together with a pointer to a
+ * variable that points to the settings file's path (NUL-terminated UTF-16).
+ * The module writes ResultFlag, RowCount, ColumnCount and the used part of
+ * Points, reads KeepMask, and leaves every other byte as the host left it.
+ *
+ * Plain C (C11 or C++11 and later), so a host in either language can include
+ * it. The accessors copy bytes, so the record needs no particular alignment. */
+#ifndef VELORN_UCSTYPE_H
+#define VELORN_UCSTYPE_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "uDbl3D/uDbl3D.h"
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <uchar.h>
+#endif
+
+#define SHAPE_GRID_SIZE 257
+
+/* The record's layout. Only the named fields belong to the interface; the
+ * HostData stretches are the host's own and the module never touches them.
+ * Use SHAPE_BUFFER_SIZE, not sizeof, for the record's size: the compiler
+ * pads the struct to the alignment of double. */
+typedef struct ShapeBuffer {
+  uint8_t ResultFlag;          /* set to 1 by every execution */
+  uint8_t HostData1[3];
+  int32_t RowCount;            /* 33, 65 or 129 */
+  int32_t ColumnCount;         /* 33, 17 or 9 */
+  uint8_t HostData2[420];
+  Dbl3D Points[SHAPE_GRID_SIZE][SHAPE_GRID_SIZE];     /* [row][column] */
+  uint8_t HostData3[1651225];
+  uint8_t KeepMask[SHAPE_GRID_SIZE][SHAPE_GRID_SIZE]; /* non-zero: keep */
+} ShapeBuffer;
+
+#define SHAPE_RESULT_FLAG_OFFSET 0
+#define SHAPE_ROW_COUNT_OFFSET 4
+#define SHAPE_COLUMN_COUNT_OFFSET 8
+#define SHAPE_POINTS_OFFSET 432
+#define SHAPE_POINT_ROW_STRIDE 6168
+#define SHAPE_KEEP_MASK_OFFSET 3236833
+#define SHAPE_BUFFER_SIZE 3302882
+
+#ifdef __cplusplus
+#define VELORN_LAYOUT_ASSERT static_assert
+#else
+#define VELORN_LAYOUT_ASSERT _Static_assert
+#endif
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, ResultFlag) == SHAPE_RESULT_FLAG_OFFSET, "ResultFlag");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, RowCount) == SHAPE_ROW_COUNT_OFFSET, "RowCount");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, ColumnCount) == SHAPE_COLUMN_COUNT_OFFSET, "ColumnCount");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, HostData2) == 12, "host data after the grid size");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, Points) == SHAPE_POINTS_OFFSET, "Points");
+VELORN_LAYOUT_ASSERT(sizeof(((ShapeBuffer*)0)->Points[0]) == SHAPE_POINT_ROW_STRIDE, "a row is 257 points");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, HostData3) == 1585608, "host data after the grid");
+VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, KeepMask) == SHAPE_KEEP_MASK_OFFSET, "KeepMask");
+VELORN_LAYOUT_ASSERT(SHAPE_KEEP_MASK_OFFSET + sizeof(((ShapeBuffer*)0)->KeepMask) == SHAPE_BUFFER_SIZE,
+                     "the record ends with the mask");
+#undef VELORN_LAYOUT_ASSERT
+
+/* Points[i][j], i and j from 0 to 256. */
+static inline Dbl3D ShapeGetPoint(const void* buffer, int i, int j) {
+  Dbl3D p;
+  memcpy(&p, (const unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j,
+         sizeof p);
+  return p;
+}
+
+static inline void ShapeSetPoint(void* buffer, int i, int j, Dbl3D p) {
+  memcpy((unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j, &p,
+         sizeof p);
+}
+
+/* Copies Points[fromI][fromJ] to Points[toI][toJ], all 24 bytes as they are. */
+static inline void ShapeCopyPoint(void* buffer, int fromI, int fromJ, int toI, int toJ) {
+  unsigned char* base = (unsigned char*)buffer + SHAPE_POINTS_OFFSET;
+  memcpy(base + (size_t)SHAPE_POINT_ROW_STRIDE * toI + 24u * toJ,
+         base + (size_t)SHAPE_POINT_ROW_STRIDE * fromI + 24u * fromJ, sizeof(Dbl3D));
+}
+
+/* KeepMask[i][j]: zero lets a polygonal section write Points[i][j]. */
+static inline uint8_t ShapeGetKeep(const void* buffer, int i, int j) {
+  return ((const unsigned char*)buffer)[SHAPE_KEEP_MASK_OFFSET + (size_t)SHAPE_GRID_SIZE * i + j];
+}
+
+static inline uint8_t ShapeGetResultFlag(const void* buffer) {
+  return ((const unsigned char*)buffer)[SHAPE_RESULT_FLAG_OFFSET];
+}
+
+static inline int32_t ShapeGetRowCount(const void* buffer) {
+  int32_t n;
+  memcpy(&n, (const unsigned char*)buffer + SHAPE_ROW_COUNT_OFFSET, sizeof n);
+  return n;
+}
+
+static inline int32_t ShapeGetColumnCount(const void* buffer) {
+  int32_t m;
+  memcpy(&m, (const unsigned char*)buffer + SHAPE_COLUMN_COUNT_OFFSET, sizeof m);
+  return m;
+}
+
+/* The module's exports, with the platform's standard calling convention.
+ *
+ * PluginNameKX7: the display name, "\"Velorn\",9" as NUL-terminated UTF-16,
+ * constant and valid while the module is loaded.
+ *
+ * PluginExecKX7: reads the settings file whose path *pathRef points to
+ * (a null *pathRef reads as an empty path) and fills buffer, a ShapeBuffer of
+ * at least SHAPE_BUFFER_SIZE bytes. Executions must not overlap. */
+typedef const char16_t* (*PluginNameKX7Fn)(void);
+typedef void (*PluginExecKX7Fn)(const char16_t* const* pathRef, void* buffer);
+
+#define VELORN_DISPLAY_NAME_UNITS 10 /* without the terminating NUL */
+
+const char16_t* PluginNameKX7(void);
+void PluginExecKX7(const char16_t* const* pathRef, void* buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
