@@ -1,0 +1,32 @@
+#include "host/Execution.h"
+
+#include <cstring>
+
+#include "settings/Utf16.h"
+
+std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
+                             const std::vector<uint8_t>& keepMask) {
+  std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, fill);
+  std::memset(buffer.data() + SHAPE_KEEP_MASK_OFFSET, 0, SHAPE_GRID_SIZE * SHAPE_GRID_SIZE);
+  if (!keepMask.empty()) std::memcpy(buffer.data() + SHAPE_KEEP_MASK_OFFSET, keepMask.data(), keepMask.size());
+  const std::u16string path = Utf8ToUtf16(settingsPath);
+  const char16_t* pathRef = path.c_str();
+  module.Exec(&pathRef, buffer.data());
+  return buffer;
+}
+
+bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error) {
+  grid.RowCount = ShapeGetRowCount(buffer.data());
+  grid.ColumnCount = ShapeGetColumnCount(buffer.data());
+  if (grid.RowCount < 2 || grid.RowCount > SHAPE_GRID_SIZE || grid.ColumnCount < 2 ||
+      grid.ColumnCount > SHAPE_GRID_SIZE) {
+    error = "the module wrote an impossible grid size " + std::to_string(grid.RowCount) + " by " +
+            std::to_string(grid.ColumnCount);
+    return false;
+  }
+  grid.Points.resize(static_cast<size_t>(grid.RowCount) * grid.ColumnCount);
+  for (int i = 0; i < grid.RowCount; ++i)
+    for (int j = 0; j < grid.ColumnCount; ++j)
+      grid.Points[static_cast<size_t>(i) * grid.ColumnCount + j] = ShapeGetPoint(buffer.data(), i, j);
+  return true;
+}

@@ -1,0 +1,26 @@
+// One execution of a loaded module on a fresh host buffer, and the used
+// grid read back from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/ModuleLoader.h"
+
+struct Grid {
+  int RowCount = 0;
+  int ColumnCount = 0;
+  std::vector<Dbl3D> Points;  // RowCount by ColumnCount, row-major
+  const Dbl3D& At(int i, int j) const { return Points[static_cast<size_t>(i) * ColumnCount + j]; }
+};
+
+// A ShapeBuffer whose every byte starts as fill, with the given keep mask
+// (257 * 257 bytes, or empty for an all-zero mask), after one execution of
+// the settings file at path (UTF-8).
+std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
+                             const std::vector<uint8_t>& keepMask);
+
+// The used grid of an executed buffer. Fails (returns false) when the grid
+// size is not one the module can write.
+bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error);

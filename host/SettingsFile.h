@@ -1,0 +1,11 @@
+// The settings file as a host writes it: section "Setup" with the eight keys
+// spelled as the module reads them.
+#pragma once
+
+#include <string>
+
+#include "uCSType/RingSettings.h"
+
+// The file's text. Doubles are written in their shortest form that reads
+// back to the same value, with the given decimal separator.
+std::string SettingsFileText(const RingSettings& settings, char16_t decimalSeparator);

@@ -1,0 +1,1 @@
+int VelornNotAPlugin() { return 0; }
