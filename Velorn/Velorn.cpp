@@ -9,7 +9,7 @@
 #include "uCSType/uCSType.h"
 
 #ifdef _WIN32
-#define VELORN_EXPORT __declspec(dllexport)
+#define VELORN_EXPORT  // Velorn.def names the exports
 #else
 #define VELORN_EXPORT __attribute__((visibility("default")))
 #endif

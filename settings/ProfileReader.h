@@ -6,18 +6,21 @@
 // On Windows the profile API itself answers. Elsewhere the file is read and
 // decoded on the first lookup and each lookup then searches it, following
 // the rules the Windows API applies to the host's files:
-// - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF, UTF-8 with
-//   or without BOM EF BB BF; bytes that do not decode read as U+FFFD.
-// - Lines end at LF, a CR before it is dropped; spaces and tabs around
-//   section names, keys and values are dropped; empty lines are skipped.
+// - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF (a lone last
+//   byte is a unit of its own), UTF-8 with or without BOM EF BB BF; bytes
+//   that do not decode read as U+FFFD.
+// - Lines end at LF or CR; blanks (space, tab, vertical tab, form feed)
+//   around section names, keys and values are dropped; empty lines are
+//   skipped.
 // - A line starting with ";" is a comment; "#" is not special and text after
 //   a value belongs to it.
 // - A line starting with "[" that has a "]" is a section header whose name
 //   runs to the last "]"; only the first section of a name is searched.
-// - Section and key names match ignoring ASCII case; a line without "=" is
-//   no key; the first line with the key wins.
-// - A value wrapped in a matching pair of double or single quotes loses the
-//   pair; a NUL ends a value; a value is cut to 2047 UTF-16 units.
+// - Section and key names match ignoring ASCII case, and end at a NUL. A
+//   line without "=" is a key without a value; the first line with the key
+//   wins.
+// - A NUL ends a value; a value wrapped in a matching pair of double or
+//   single quotes loses the pair; a value is cut to 2047 UTF-16 units.
 #pragma once
 
 #include <string>

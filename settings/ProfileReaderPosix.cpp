@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
 
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -19,7 +19,11 @@ std::u16string_view Trim(std::u16string_view s) {
 
 char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
+// Names end at a NUL, like the platform's strings.
+std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
+
 bool SameName(std::u16string_view a, std::u16string_view b) {
+  a = UpToNul(a), b = UpToNul(b);
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k)
     if (FoldAscii(a[k]) != FoldAscii(b[k])) return false;
@@ -48,12 +52,15 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void AppendUtf16(std::string_view bytes, bool bigEndian, std::u16string& out) {
-  out.reserve(bytes.size() / 2);
-  for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
+  out.reserve(bytes.size() / 2 + 1);
+  size_t k = 0;
+  for (; k + 1 < bytes.size(); k += 2) {
     const auto b0 = static_cast<unsigned char>(bytes[k]);
     const auto b1 = static_cast<unsigned char>(bytes[k + 1]);
     out.push_back(static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0));
   }
+  // A lone last byte still counts, as a unit of its own value.
+  if (k < bytes.size()) out.push_back(static_cast<unsigned char>(bytes[k]));
 }
 
 std::u16string Decode(std::string_view bytes) {
@@ -70,15 +77,20 @@ std::u16string Decode(std::string_view bytes) {
   return text;
 }
 
-// The value as a lookup returns it: cut at a NUL, stripped of one matching
-// pair of quotes, cut to the reader's limit.
+// The value as a lookup returns it: cut at a NUL, then stripped of one
+// matching pair of quotes and cut to the reader's limit. The platform strips
+// the closing quote after cutting: text that just overflows the limit with
+// its closing quote loses a further unit instead.
 std::u16string_view FinishValue(std::u16string_view value) {
-  const size_t nul = value.find(u'\0');
-  if (nul != std::u16string_view::npos) value = value.substr(0, nul);
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-    value = value.substr(1, value.size() - 2);
-  if (value.size() > ProfileReader::MaxValueUnits) value = value.substr(0, ProfileReader::MaxValueUnits);
-  return value;
+  value = UpToNul(value);
+  constexpr size_t limit = ProfileReader::MaxValueUnits;
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+    const std::u16string_view afterQuote = value.substr(1);
+    if (afterQuote.size() > limit + 1) return afterQuote.substr(0, limit);
+    const std::u16string_view kept = afterQuote.substr(0, limit);
+    return kept.substr(0, kept.size() - 1);
+  }
+  return value.substr(0, limit);
 }
 
 }  // namespace
@@ -98,12 +110,10 @@ std::u16string_view ProfileReader::ReadText(std::u16string_view section, std::u1
   bool inSection = false;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
+    size_t end = text.find_first_of(u"\r\n", start);
     if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(start, end - start);
+    std::u16string_view line = Trim(text.substr(start, end - start));
     start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    line = Trim(line);
     if (line.empty() || line.front() == u';') continue;
 
     const size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
@@ -113,8 +123,12 @@ std::u16string_view ProfileReader::ReadText(std::u16string_view section, std::u1
       continue;
     }
     if (!inSection) continue;
+    // A line without "=" is a key without a value.
     const size_t eq = line.find(u'=');
-    if (eq == std::u16string_view::npos) continue;
+    if (eq == std::u16string_view::npos) {
+      if (SameName(line, key)) return {};
+      continue;
+    }
     if (SameName(Trim(line.substr(0, eq)), key)) return FinishValue(Trim(line.substr(eq + 1)));
   }
   return {};

@@ -5,12 +5,15 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 to UTF-16; each byte that does not start a well-formed sequence
-// (overlong forms, surrogates and values above U+10FFFF included) yields one
-// U+FFFD. Appends to out.
+// UTF-8 to UTF-16, appended to out. What does not decode becomes U+FFFD,
+// the way the Windows converter counts it: a byte that cannot start a
+// sequence is one U+FFFD; a lead byte whose second byte is a continuation
+// outside the lead's range (overlong forms, surrogates, beyond U+10FFFF) is
+// one U+FFFD together with that byte; a sequence cut short is one U+FFFD.
 inline void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
+  auto continuation = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
   size_t i = 0;
   while (i < n) {
     const unsigned char b0 = s[i];
@@ -20,26 +23,33 @@ inline void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
       continue;
     }
     size_t len = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2, cp = b0 & 0x1F, least = 0x80;
+      len = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3, cp = b0 & 0x0F, least = 0x800;
+      len = 3, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4, cp = b0 & 0x07, least = 0x10000;
+      len = 4, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
     }
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    ok = ok && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
+    if (len == 0 || i + 1 >= n || !continuation(s[i + 1])) {
       out.push_back(u'\uFFFD');
       ++i;
       continue;
     }
+    if (s[i + 1] < lo || s[i + 1] > hi) {
+      out.push_back(u'\uFFFD');
+      i += 2;
+      continue;
+    }
+    size_t k = 2;
+    while (k < len && i + k < n && continuation(s[i + k])) ++k;
+    if (k < len) {
+      out.push_back(u'\uFFFD');
+      i += k;
+      continue;
+    }
+    char32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

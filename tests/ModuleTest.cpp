@@ -15,11 +15,14 @@
 
 namespace {
 
+// The module is built beside the tests.
+std::string ModulePath() { return ExecutableDirectory() + "Velorn.qdx"; }
+
 class Module : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(Loaded.Load(VELORN_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(Loaded.Load(ModulePath(), error)) << error;
   }
   void Execute(const std::filesystem::path& settings, HostBuffer& host) {
     const std::u16string path = settings.u16string();
@@ -119,7 +122,7 @@ TEST_F(Module, UnalignedHostBuffer) {
 // tried in a fresh process that loads the module.
 double ReadR1InLocale(const char* locale, const std::filesystem::path& settings) {
   const std::string command = std::string("LC_ALL=") + locale + " LC_NUMERIC= LANG= " VELORN_LOCALE_PROBE " " +
-                              VELORN_MODULE_PATH " '" + settings.string() + "'";
+                              ModulePath() + " '" + settings.string() + "'";
   FILE* out = popen(command.c_str(), "r");
   double r1 = -1;
   if (out != nullptr) {

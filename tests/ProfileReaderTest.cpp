@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -15,6 +17,12 @@ using namespace std::string_literals;
 std::string ReadFrom(const std::filesystem::path& file, const char* key, const char* section = "Setup") {
   ProfileReader reader(file.u16string());
   return Utf16ToUtf8(reader.ReadText(Utf8ToUtf16(section), Utf8ToUtf16(key)));
+}
+
+std::string Fffd(int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += "\xEF\xBF\xBD";
+  return out;
 }
 
 std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
@@ -39,6 +47,8 @@ TEST(ProfileReader, FileRules) {
       {"no final newline", "[Setup]\nType=3", "Type", "3"},
       {"CRLF", "[Setup]\r\nType=3\r\nCount=4\r\n", "Type", "3"},
       {"blanks around names and values", "  [ Setup ]\t\n \t Type \t=\t 3 4 \t\n", "Type", "3 4"},
+      {"vertical tab and form feed are blanks", "[\vSetup\f]\n\v\fType\v=\f3\v\n", "Type", "3"},
+      {"other spaces are not", "\xEF\xBB\xBF[Setup]\nType=\xC2\xA0" "3\n", "Type", "\xC2\xA0" "3"},
       {"names ignore case", "[sETUP]\nTYPE=3\n", "type", "3"},
       {"key with a space", "[Setup]\nAspect rate = 1\n", "Aspect rate", "1"},
       {"empty lines", "\n\n[Setup]\n\n\nType=3\n", "Type", "3"},
@@ -46,7 +56,8 @@ TEST(ProfileReader, FileRules) {
       {"hash is not a comment", "[Setup]\n#Type=3\nType=4\n", "#Type", "3"},
       {"text after the value", "[Setup]\nColumns=6 ; six\n", "Columns", "6 ; six"},
       {"first key wins", "[Setup]\nType=1\nType=2\n", "Type", "1"},
-      {"line without =", "[Setup]\nType\nType=2\n", "Type", "2"},
+      {"line without = is a key without value", "[Setup]\nType \nType=2\n", "Type", ""},
+      {"other lines without =", "[Setup]\nTypes\nType=2\n", "Type", "2"},
       {"= in the value", "[Setup]\nType=a=b\n", "Type", "a=b"},
       {"empty value", "[Setup]\nType=\nType=5\n", "Type", ""},
       {"double quotes", "[Setup]\nType=\"3\"\n", "Type", "3"},
@@ -56,6 +67,14 @@ TEST(ProfileReader, FileRules) {
       {"lone quote", "[Setup]\nType=\"\n", "Type", "\""},
       {"empty quotes", "[Setup]\nType=\"\"\n", "Type", ""},
       {"NUL ends the value", "[Setup]\nType=3\0 4\nCount=5\n"s, "Type", "3"},
+      {"NUL after blanks", "[Setup]\nType=3 \0x\n"s, "Type", "3 "},
+      {"NUL before the closing quote", "[Setup]\nType=\"3\0x\"\n"s, "Type", "\"3"},
+      {"NUL after the closing quote", "[Setup]\nType=\"3\"\0x\n"s, "Type", "3"},
+      {"NUL ends a key", "[Setup]\nType\0x=3\nType=4\n"s, "Type", "3"},
+      {"NUL after a key's blanks", "[Setup]\nType \0x=3\nType=4\n"s, "Type", "4"},
+      {"NUL inside a key", "[Setup]\nTy\0pe=3\nType=4\n"s, "Type", "4"},
+      {"NUL ends a section name", "[Setup\0 x]\nType=3\n"s, "Type", "3"},
+      {"NUL at the start of a line", "[Setup]\n\0;x=1\nType=3\n"s, "Type", "3"},
       {"key missing", "[Setup]\nCount=3\n", "Type", ""},
       {"section missing", "[Other]\nType=3\n", "Type", ""},
       {"key before any section", "Type=3\n[Setup]\n", "Type", ""},
@@ -65,12 +84,14 @@ TEST(ProfileReader, FileRules) {
       {"text after the header", "[Setup] trailing\nType=3\n", "Type", "3"},
       {"[ without ] is no header", "[Setup]\n[\n[Other\nType=3\n", "Type", "3"},
       {"UTF-8 BOM", "\xEF\xBB\xBF[Setup]\nType=3\n", "Type", "3"},
-      {"invalid UTF-8", "[Setup]\n\x80\xC0\xFF=1\nType=\xE2\x82\n", "Type", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"UTF-8 value", "[Setup]\nType=\xC3\xA9t\xC3\xA9\n", "Type", "\xC3\xA9t\xC3\xA9"},
-      {"UTF-16LE", Utf16Bytes(u"[Setup]\r\nType=3\r\n", false), "Type", "3"},
+      {"UTF-8 BOM, value", "\xEF\xBB\xBF[Setup]\nType=\xC3\xA9t\xF0\x9F\x98\x80\n", "Type", "\xC3\xA9t\xF0\x9F\x98\x80"},
+      {"UTF-8 BOM, undecodable bytes", "\xEF\xBB\xBF[Setup]\nType=\xE2\x82x\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF8\n",
+       "Type", "\xEF\xBF\xBDx" + Fffd(8)},      {"UTF-16LE", Utf16Bytes(u"[Setup]\r\nType=3\r\n", false), "Type", "3"},
       {"UTF-16BE", Utf16Bytes(u"[Setup]\r\nType=\u00e93\r\n", true), "Type", "\xC3\xA9" "3"},
-      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x01", "Type", "3"},
-      {"lone CR is no line end", "[Setup]\rType=3\n", "Type", ""},
+      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x35", "Type", "35"},
+      {"UTF-16BE odd length", Utf16Bytes(u"[Setup]\nType=3", true) + "\x35", "Type", "35"},
+      {"UTF-16 without BOM is not", std::string("[\0S\0e\0t\0u\0p\0]\0\n\0T\0y\0p\0e\0=\0" "3\0", 26), "Type", ""},
+      {"CR ends a line", "[Setup]\rCount=1\rType=3\r4\r", "Type", "3"},
       {"empty file", "", "Type", ""},
   };
   TempDir dir;
@@ -78,6 +99,30 @@ TEST(ProfileReader, FileRules) {
   for (const FileCase& c : cases) {
     const auto file = dir.Write("case" + std::to_string(n++) + ".ini", c.bytes);
     EXPECT_EQ(ReadFrom(file, c.key), c.expected) << c.what;
+  }
+}
+
+#ifndef _WIN32
+// Without a byte-order mark the host's files are read as UTF-8 here; the
+// Windows API reads them in the system's ANSI code page. Either way only
+// text that no setting converts differs.
+TEST(ProfileReader, NoByteOrderMarkReadsAsUtf8) {
+  const FileCase cases[] = {
+      {"value", "[Setup]\nType=\xC3\xA9t\xC3\xA9\n", "Type", "\xC3\xA9t\xC3\xA9"},
+      {"undecodable bytes", "[Setup]\n\x80\xC0\xFF=1\nType=\xE2\x82\n", "Type", Fffd(1)},
+  };
+  TempDir dir;
+  for (const FileCase& c : cases) EXPECT_EQ(ReadFrom(dir.Write("f.ini", c.bytes), c.key), c.expected) << c.what;
+}
+#endif
+
+TEST(ProfileReader, QuotedValuesAtTheLimit) {
+  // Inner length -> units read back: the closing quote is dropped after the cut.
+  const std::pair<int, size_t> cases[] = {{2045, 2045}, {2046, 2046}, {2047, 2046}, {2048, 2047}, {2100, 2047}};
+  TempDir dir;
+  for (const auto& [inner, units] : cases) {
+    const auto file = dir.Write("q.ini", "[Setup]\nR1=\"" + std::string(inner, '7') + "\"\n");
+    EXPECT_EQ(ReadFrom(file, "R1"), std::string(units, '7')) << inner;
   }
 }
 
@@ -100,9 +145,11 @@ TEST(ProfileReader, WhateverCannotBeReadIsEmpty) {
   EXPECT_EQ(ReadFrom(dir.Path, "Type"), "");  // a directory
   const auto file = dir.Write("locked.ini", "[Setup]\nType=3\n");
   std::filesystem::permissions(file, std::filesystem::perms::none);
+#ifndef _WIN32
   if (::geteuid() != 0) {
     EXPECT_EQ(ReadFrom(file, "Type"), "");
   }
+#endif
 }
 
 TEST(ProfileReader, NonAsciiPath) {
