@@ -1,6 +1,9 @@
 #include "host/Execution.h"
 
 #include <cstring>
+#include <filesystem>
+
+#include "host/OutputFile.h"
 
 #include "settings/Utf16.h"
 
@@ -9,7 +12,13 @@ std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& sett
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, fill);
   std::memset(buffer.data() + SHAPE_KEEP_MASK_OFFSET, 0, SHAPE_GRID_SIZE * SHAPE_GRID_SIZE);
   if (!keepMask.empty()) std::memcpy(buffer.data() + SHAPE_KEEP_MASK_OFFSET, keepMask.data(), keepMask.size());
-  const std::u16string path = Utf8ToUtf16(settingsPath);
+  // A host names its settings file by full path; the Windows profile API
+  // would look for a bare file name in the Windows folder.
+  std::u16string path;
+  if (!settingsPath.empty()) {
+    const std::u8string absolute = std::filesystem::absolute(PathFromUtf8(settingsPath)).u8string();
+    path = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(absolute.data()), absolute.size()));
+  }
   const char16_t* pathRef = path.c_str();
   module.Exec(&pathRef, buffer.data());
   return buffer;

@@ -88,8 +88,8 @@ TEST(ProfileReader, FileRules) {
       {"UTF-8 BOM, undecodable bytes", "\xEF\xBB\xBF[Setup]\nType=\xE2\x82x\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF8\n",
        "Type", "\xEF\xBF\xBDx" + Fffd(8)},      {"UTF-16LE", Utf16Bytes(u"[Setup]\r\nType=3\r\n", false), "Type", "3"},
       {"UTF-16BE", Utf16Bytes(u"[Setup]\r\nType=\u00e93\r\n", true), "Type", "\xC3\xA9" "3"},
-      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x35", "Type", "35"},
-      {"UTF-16BE odd length", Utf16Bytes(u"[Setup]\nType=3", true) + "\x35", "Type", "35"},
+      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3\n", false) + "\x35", "Type", "3"},
+      {"UTF-16BE odd length", Utf16Bytes(u"[Setup]\nType=3\n", true) + "\x35", "Type", "3"},
       {"UTF-16 without BOM is not", std::string("[\0S\0e\0t\0u\0p\0]\0\n\0T\0y\0p\0e\0=\0" "3\0", 26), "Type", ""},
       {"CR ends a line", "[Setup]\rCount=1\rType=3\r4\r", "Type", "3"},
       {"empty file", "", "Type", ""},
@@ -103,13 +103,17 @@ TEST(ProfileReader, FileRules) {
 }
 
 #ifndef _WIN32
-// Without a byte-order mark the host's files are read as UTF-8 here; the
-// Windows API reads them in the system's ANSI code page. Either way only
-// text that no setting converts differs.
-TEST(ProfileReader, NoByteOrderMarkReadsAsUtf8) {
+// Where this reader decides for itself. Without a byte-order mark the host's
+// files are read as UTF-8 here, while the Windows API reads them in the
+// system's ANSI code page; either way only text that no setting converts
+// differs. A lone last byte of a UTF-16 file is a unit of its own value
+// here; the Windows API gives it an undefined high byte.
+TEST(ProfileReader, DecodingOfThisReader) {
   const FileCase cases[] = {
       {"value", "[Setup]\nType=\xC3\xA9t\xC3\xA9\n", "Type", "\xC3\xA9t\xC3\xA9"},
       {"undecodable bytes", "[Setup]\n\x80\xC0\xFF=1\nType=\xE2\x82\n", "Type", Fffd(1)},
+      {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x35", "Type", "35"},
+      {"UTF-16BE odd length", Utf16Bytes(u"[Setup]\nType=3", true) + "\x35", "Type", "35"},
   };
   TempDir dir;
   for (const FileCase& c : cases) EXPECT_EQ(ReadFrom(dir.Write("f.ini", c.bytes), c.key), c.expected) << c.what;
