@@ -3,8 +3,10 @@
 // ReadText looks up one key, and destruction closes the reader. A missing or
 // unreadable file, section or key reads as empty text; nothing fails.
 //
-// On Windows the profile API itself answers. Elsewhere the file is read and
-// decoded on the first lookup and each lookup then searches it, following
+// On Windows the profile API itself answers. Elsewhere the file is read,
+// decoded and split into headers and keys on the first lookup, and each
+// lookup then searches those (the host writes the file before it calls the
+// module, never during an execution), following
 // the rules the Windows API applies to the host's files:
 // - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF (a lone last
 //   byte is a unit of its own), UTF-8 with or without BOM EF BB BF; bytes
@@ -25,6 +27,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ProfileReader {
  public:
@@ -43,8 +46,15 @@ class ProfileReader {
 #ifdef _WIN32
   char16_t Value[MaxValueUnits + 1];
 #else
+  // A line of the file that is a section header or a key, trimmed.
+  struct Entry {
+    bool Header;
+    std::u16string_view Name;   // section name or key
+    std::u16string_view Value;  // a key's value as written
+  };
   void Load();
   bool Loaded = false;
-  std::u16string Text;  // the whole file, decoded
+  std::u16string Text;         // the whole file, decoded
+  std::vector<Entry> Entries;  // views into Text
 #endif
 };

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "settings/ProfileReader.h"
@@ -22,33 +23,45 @@ char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<c
 // Names end at a NUL, like the platform's strings.
 std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
 
+// Names are compared up to their first NUL: see UpToNul.
 bool SameName(std::u16string_view a, std::u16string_view b) {
-  a = UpToNul(a), b = UpToNul(b);
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k)
     if (FoldAscii(a[k]) != FoldAscii(b[k])) return false;
   return true;
 }
 
-// A regular file's bytes; empty for anything that cannot be read as one.
-std::string ReadFileBytes(const std::string& path) {
-  std::string bytes;
-  if (path.empty()) return bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
+// Reads a file whole and hands its bytes to use; a file that cannot be read
+// (missing, a directory, a FIFO without a writer) gives no bytes. Settings
+// files are small, so the first read usually takes the whole file and ends
+// short of the buffer: a regular file then has nothing more, and the one
+// system call that asks what the file is can be saved. Only a file that
+// fills the buffer is checked to be a regular file (not an endless device)
+// before the rest is read.
+template <typename Use>
+void WithFileBytes(const std::string& path, Use use) {
+  char small[4096];
+  std::string large;
+  size_t got = 0;
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    const ssize_t first = read(fd, small, sizeof small);
+    if (first > 0) got = static_cast<size_t>(first);
+    struct stat st {};
+    if (got == sizeof small && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      large.assign(small, got);
+      for (;;) {
+        large.resize(std::max(large.size() * 2, static_cast<size_t>(st.st_size) + 1));
+        const ssize_t r = read(fd, large.data() + got, large.size() - got);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+      }
+    } else if (got == sizeof small) {
+      got = 0;  // a device that fills any buffer is no settings file
     }
-    bytes.resize(got);
+    close(fd);
   }
-  close(fd);
-  return bytes;
+  use(std::string_view(large.empty() ? small : large.data(), got));
 }
 
 void AppendUtf16(std::string_view bytes, bool bigEndian, std::u16string& out) {
@@ -63,18 +76,23 @@ void AppendUtf16(std::string_view bytes, bool bigEndian, std::u16string& out) {
   if (k < bytes.size()) out.push_back(static_cast<unsigned char>(bytes[k]));
 }
 
-std::u16string Decode(std::string_view bytes) {
-  std::u16string text;
+void Decode(std::string_view bytes, std::u16string& text) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     AppendUtf16(bytes.substr(2), false, text);
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
     AppendUtf16(bytes.substr(2), true, text);
   } else {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    text.reserve(bytes.size());
-    AppendUtf8AsUtf16(bytes, text);
+    // Settings files are mostly ASCII: copy that directly.
+    size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    text.resize(ascii);
+    for (size_t k = 0; k < ascii; ++k) text[k] = static_cast<unsigned char>(bytes[k]);
+    if (ascii < bytes.size()) {
+      text.reserve(bytes.size());
+      AppendUtf8AsUtf16(bytes.substr(ascii), text);
+    }
   }
-  return text;
 }
 
 // The value as a lookup returns it: cut at a NUL, then stripped of one
@@ -100,36 +118,43 @@ ProfileReader::ProfileReader(std::u16string_view path) : Path(path) {}
 ProfileReader::~ProfileReader() = default;
 
 void ProfileReader::Load() {
-  Text = Decode(ReadFileBytes(Utf16ToUtf8(Path)));
+  WithFileBytes(Utf16ToUtf8(Path), [this](std::string_view bytes) { Decode(bytes, Text); });
   Loaded = true;
+  Entries.reserve(16);
+  const std::u16string_view text(Text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const std::u16string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == u';') continue;
+    const size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
+    if (close != std::u16string_view::npos) {
+      Entries.push_back({true, UpToNul(Trim(line.substr(1, close - 1))), {}});
+      continue;
+    }
+    // A line without "=" is a key without a value.
+    const size_t eq = line.find(u'=');
+    if (eq == std::u16string_view::npos) {
+      Entries.push_back({false, UpToNul(line), {}});
+    } else {
+      Entries.push_back({false, UpToNul(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1))});
+    }
+  }
 }
 
 std::u16string_view ProfileReader::ReadText(std::u16string_view section, std::u16string_view key) {
   if (!Loaded) Load();
-  const std::u16string_view text(Text);
+  section = UpToNul(section), key = UpToNul(key);
   bool inSection = false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = Trim(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() == u';') continue;
-
-    const size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
-    if (close != std::u16string_view::npos) {
+  for (const Entry& entry : Entries) {
+    if (entry.Header) {
       if (inSection) break;  // only the first section of the name counts
-      inSection = SameName(Trim(line.substr(1, close - 1)), section);
-      continue;
+      inSection = SameName(entry.Name, section);
+    } else if (inSection && SameName(entry.Name, key)) {
+      return FinishValue(entry.Value);
     }
-    if (!inSection) continue;
-    // A line without "=" is a key without a value.
-    const size_t eq = line.find(u'=');
-    if (eq == std::u16string_view::npos) {
-      if (SameName(line, key)) return {};
-      continue;
-    }
-    if (SameName(Trim(line.substr(0, eq)), key)) return FinishValue(Trim(line.substr(eq + 1)));
   }
   return {};
 }

@@ -12,6 +12,6 @@ void ComputeCircleAngles(int m, CircleAngles& angles) {
 
 // Every point of the row is written; the host's keep mask does not apply.
 void CircleSection(const RowState& row, const CircleAngles& circle, void* buffer) {
-  for (int j = 0; j < row.M - 1; ++j)
-    ShapeSetPoint(buffer, row.I, j, SectionPoint(row, circle.SinPhi[j], circle.CosPhi[j]));
+  const RowState r = row;  // a local copy: the stores below cannot alias it
+  for (int j = 0; j < r.M - 1; ++j) ShapeSetPoint(buffer, r.I, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
 }

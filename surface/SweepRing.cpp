@@ -1,5 +1,7 @@
 #include "surface/SweepRing.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "surface/Section.h"
@@ -45,8 +47,11 @@ void SweepRing(const RingSettings& settings, void* buffer) {
     row.Theta = theta;
     row.SinTheta = Sin(theta);
     row.CosTheta = Cos(theta);
-    row.Rho0 = c + a * Sin(psi);
-    row.Z0 = a * Cos(psi);
+    // With as many windings as turns (the default) the two angles are the
+    // same double in every row.
+    const bool same = std::bit_cast<uint64_t>(psi) == std::bit_cast<uint64_t>(theta);
+    row.Rho0 = c + a * (same ? row.SinTheta : Sin(psi));
+    row.Z0 = a * (same ? row.CosTheta : Cos(psi));
     BuildSection(settings, row, circle, buffer);
     ShapeCopyPoint(buffer, i, 0, i, m - 1);  // close the cross-section
   }

@@ -150,10 +150,24 @@ TEST(ProfileReader, WhateverCannotBeReadIsEmpty) {
   const auto file = dir.Write("locked.ini", "[Setup]\nType=3\n");
   std::filesystem::permissions(file, std::filesystem::perms::none);
 #ifndef _WIN32
+  EXPECT_EQ(ReadFrom("/dev/zero", "Type"), "");  // a device, endless
   if (::geteuid() != 0) {
     EXPECT_EQ(ReadFrom(file, "Type"), "");
   }
 #endif
+}
+
+TEST(ProfileReader, LargeFile) {
+  TempDir dir;
+  std::string text = "[Setup]\n";
+  for (int k = 0; k < 20000; ++k) text += "; comment line " + std::to_string(k) + "\n";
+  const auto file = dir.Write("large.ini", text + "Type=3\n");
+  EXPECT_EQ(ReadFrom(file, "Type"), "3");
+  // Exactly one buffer's worth before the key's line ends.
+  const std::string head = "[Setup]\n;";
+  const std::string exact = head + std::string(4096 - head.size() - 8, 'x') + "\nType=4\n";
+  ASSERT_EQ(exact.size(), 4096u);
+  EXPECT_EQ(ReadFrom(dir.Write("exact.ini", exact), "Type"), "4");
 }
 
 TEST(ProfileReader, NonAsciiPath) {

@@ -1,0 +1,134 @@
+// The cost of one execution and of its parts, beside the two floors a host
+// cannot avoid: (a) opening, reading and closing the settings file, and (b)
+// the least trigonometry the grid needs (one sine and cosine per distinct
+// section angle and per row angle) plus storing the points.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/ModuleLoader.h"
+#include "settings/ReadSettings.h"
+#include "settings/Utf16.h"
+#include "surface/SweepRing.h"
+#include "uCSType/uCSType.h"
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+
+// A settings file on the local disk, as a host writes it.
+class SettingsFile {
+ public:
+  SettingsFile(int aspect, int columns) {
+    Path = std::filesystem::temp_directory_path() /
+           ("velorn-bench-" + std::to_string(getpid()) + "-" + std::to_string(aspect) + "-" + std::to_string(columns) + ".ini");
+    std::ofstream(Path) << "[Setup]\r\nType=0\r\nAspect rate=" << aspect << "\r\nCount=2\r\nR1=20\r\nR2=10\r\nColumns="
+                        << columns << "\r\nTwsit=0\r\nCrystallized=1\r\n";
+    Utf16 = Utf8ToUtf16(Path.string());
+  }
+  ~SettingsFile() { std::filesystem::remove(Path); }
+  std::filesystem::path Path;
+  std::u16string Utf16;
+};
+
+int Rows(int aspect) { return aspect == 1 ? 65 : aspect == 2 ? 129 : 33; }
+int Columns(int aspect) { return aspect == 1 ? 17 : aspect == 2 ? 9 : 33; }
+
+// Arguments: AspectRate, Columns.
+void Execution(benchmark::State& state) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const SettingsFile file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  const char16_t* path = file.Utf16.c_str();
+  for (auto _ : state) {
+    module.Exec(&path, buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void ReadSettingsOnly(benchmark::State& state) {
+  const SettingsFile file(0, 0);
+  RingSettings settings;
+  for (auto _ : state) {
+    ReadSettings(file.Utf16, settings);
+    benchmark::DoNotOptimize(settings);
+  }
+}
+
+void SweepRingOnly(benchmark::State& state) {
+  RingSettings settings;
+  settings.AspectRate = static_cast<int>(state.range(0));
+  settings.Columns = static_cast<int>(state.range(1));
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  for (auto _ : state) {
+    SweepRing(settings, buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Floor (a): one open, read and close of the settings file.
+void FloorFileRead(benchmark::State& state) {
+  const SettingsFile file(0, 0);
+  const std::string path = file.Path.string();
+  char bytes[4096];
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    close(fd);
+    benchmark::DoNotOptimize(n);
+  }
+}
+
+// Floor (b): a sine and cosine per distinct section angle and per row angle
+// (ring and winding), and the points stored; arguments: AspectRate.
+void FloorTrigAndStore(benchmark::State& state) {
+  const int n = Rows(static_cast<int>(state.range(0))), m = Columns(static_cast<int>(state.range(0)));
+  const double a = 20.0 / 128, b = 10.0 / 128, c = 0.9921875 - (a + b);
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  double sinPhi[32], cosPhi[32];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buffer.data());
+    for (int j = 0; j < m - 1; ++j) {
+      const double phi = (j * TwoPi) / (m - 1);
+      sinPhi[j] = std::sin(phi), cosPhi[j] = std::cos(phi);
+    }
+    for (int i = 0; i < n - 1; ++i) {
+      const double theta = (TwoPi / (n - 1)) * i, psi = theta;
+      const double st = std::sin(theta), ct = std::cos(theta);
+      const double rho0 = c + a * std::sin(psi), z0 = a * std::cos(psi);
+      for (int j = 0; j < m - 1; ++j) {
+        const double rho = rho0 + b * sinPhi[j];
+        ShapeSetPoint(buffer.data(), i, j, Dbl3D{rho * st, rho * ct, z0 + b * cosPhi[j]});
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void Grids(benchmark::internal::Benchmark* b) {
+  for (int aspect : {0, 1, 2}) b->Args({aspect, 0});
+  for (int aspect : {0, 1, 2}) b->Args({aspect, 5});
+}
+
+BENCHMARK(Execution)->Apply(Grids)->ArgNames({"aspect", "columns"});
+BENCHMARK(ReadSettingsOnly);
+BENCHMARK(SweepRingOnly)->Apply(Grids)->ArgNames({"aspect", "columns"});
+BENCHMARK(FloorFileRead);
+BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
+
+}  // namespace
+
+BENCHMARK_MAIN();
