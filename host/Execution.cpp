@@ -10,7 +10,6 @@
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask) {
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, fill);
-  std::memset(buffer.data() + SHAPE_KEEP_MASK_OFFSET, 0, SHAPE_GRID_SIZE * SHAPE_GRID_SIZE);
   if (!keepMask.empty()) std::memcpy(buffer.data() + SHAPE_KEEP_MASK_OFFSET, keepMask.data(), keepMask.size());
   // A host names its settings file by full path; the Windows profile API
   // would look for a bare file name in the Windows folder.

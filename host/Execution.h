@@ -15,9 +15,9 @@ struct Grid {
   const Dbl3D& At(int i, int j) const { return Points[static_cast<size_t>(i) * ColumnCount + j]; }
 };
 
-// A ShapeBuffer whose every byte starts as fill, with the given keep mask
-// (257 * 257 bytes, or empty for an all-zero mask), after one execution of
-// the settings file at path (UTF-8).
+// A ShapeBuffer whose every byte starts as fill, the keep mask included
+// unless keepMask (257 * 257 bytes) is given, after one execution of the
+// settings file at path (UTF-8).
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask);
 

@@ -1,5 +1,6 @@
 #include "host/SettingsFile.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "settings/Utf16.h"
@@ -32,5 +33,13 @@ std::string SettingsFileText(const RingSettings& s, char16_t separator) {
   text += "Columns=" + std::to_string(s.Columns) + "\r\n";
   text += "Twsit=" + std::to_string(s.Twist) + "\r\n";
   text += "Crystallized=" + std::string(s.Crystallized ? "1" : "0") + "\r\n";
-  return text;
+  // A separator beyond ASCII needs a file every platform reads alike: the
+  // Windows API reads a file without byte-order mark in the ANSI code page.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t unit : Utf8ToUtf16(text)) {
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
+  }
+  return utf16;
 }

@@ -6,6 +6,7 @@
 
 #include "uCSType/RingSettings.h"
 
-// The file's text. Doubles are written in their shortest form that reads
-// back to the same value, with the given decimal separator.
+// The file's bytes. Doubles are written in their shortest form that reads
+// back to the same value, with the given decimal separator. ASCII text as it
+// is; with a separator beyond ASCII, UTF-16LE with a byte-order mark.
 std::string SettingsFileText(const RingSettings& settings, char16_t decimalSeparator);

@@ -1,10 +1,12 @@
 // The user's default locale as the environment names it (LC_ALL, then
-// LC_NUMERIC, then LANG). The locale is opened as a separate object, so the
-// host's global and per-thread locales are never touched.
+// LC_NUMERIC, then LANG). The locale is opened as an object of its own, so
+// the host's global and per-thread locales are never touched.
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "settings/DecimalSeparator.h"
@@ -28,10 +30,21 @@ char16_t FirstUtf16Unit(const char* text, const char* codeset) {
   return static_cast<char16_t>(out[0] | (out[1] << 8));
 }
 
+// The locale that names the numeric conventions, as the C library picks it.
+const char* NumericLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && name[0] != '\0') return name;
+  }
+  return "C";
+}
+
 }  // namespace
 
 char16_t QueryDecimalSeparator() {
-  locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  // The character set comes with the same locale, so that a separator beyond
+  // ASCII decodes correctly.
+  locale_t loc = newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, NumericLocaleName(), static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) return u'.';
   char16_t separator = 0;
   const char* radix = nl_langinfo_l(RADIXCHAR, loc);

@@ -89,12 +89,13 @@ TEST_F(Host, SettingsRoundTripThroughTheModule) {
       Settings(2147483647, 2, -2147483647 - 1, 1e-310, -12.375, 8, 2147483647, true),
       Settings(1, 0, 3, 123.456789012345, 6.02214076e23, 3, 1, false),
   };
-  for (const char* env : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8"}) {
+  std::ofstream(File("zero.mask"), std::ios::binary) << std::string(257 * 257, '\0');
+  for (const char* env : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8", "LC_ALL=ps_AF.UTF-8"}) {
     for (const RingSettings& s : cases) {
       const std::string ini = File("s.ini"), bin = File("b.bin");
       Result r = Velorn(SettingsArgs(s, ini), env);
       ASSERT_EQ(r.Code, 0) << r.Err;
-      r = Velorn({"dump", ini, "--fill", "171", "-o", bin}, env);
+      r = Velorn({"dump", ini, "--fill", "171", "--keep-mask", File("zero.mask"), "-o", bin}, env);
       ASSERT_EQ(r.Code, 0) << r.Err;
       const std::string buffer = Slurp(bin);
       ASSERT_EQ(buffer.size(), static_cast<size_t>(SHAPE_BUFFER_SIZE));
@@ -104,7 +105,7 @@ TEST_F(Host, SettingsRoundTripThroughTheModule) {
         for (int j = 0; j < want.M; ++j) bad += !reference::SameBits(ShapeGetPoint(buffer.data(), i, j), want.At(i, j));
       EXPECT_EQ(bad, 0) << env << " R1 " << s.R1;
       EXPECT_EQ(static_cast<uint8_t>(buffer[1]), 171);
-      EXPECT_EQ(static_cast<uint8_t>(buffer[SHAPE_BUFFER_SIZE - 1]), 0) << "the mask starts clear";
+      EXPECT_EQ(static_cast<uint8_t>(buffer[SHAPE_BUFFER_SIZE - 1]), 0) << "the mask file is all zero";
     }
   }
   // The keys are spelled as the module reads them.
@@ -128,6 +129,15 @@ TEST_F(Host, DumpAppliesTheKeepMask) {
   std::memcpy(raw, &kept, 24);
   for (uint8_t b : raw) EXPECT_EQ(b, 0x5A);
   EXPECT_EQ(buffer.compare(SHAPE_KEEP_MASK_OFFSET, mask.size(), mask), 0);
+
+  // Without a mask file every byte starts as the fill, the mask's too: a
+  // polygon then keeps all its points.
+  ASSERT_EQ(Velorn({"dump", File("p.ini"), "--fill", "7", "-o", File("c.bin")}).Code, 0);
+  const std::string filled = Slurp(File("c.bin"));
+  EXPECT_EQ(filled.find_first_not_of('\7', SHAPE_KEEP_MASK_OFFSET), std::string::npos);
+  const Dbl3D all = ShapeGetPoint(filled.data(), 5, 5);
+  std::memcpy(raw, &all, 24);
+  for (uint8_t b : raw) EXPECT_EQ(b, 7);
 }
 
 // Reads a binary STL: triangles as float triples.

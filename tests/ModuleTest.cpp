@@ -140,6 +140,10 @@ TEST_F(Module, DecimalSeparatorComesFromTheLocale) {
   EXPECT_EQ(ReadR1InLocale("de_DE.UTF-8", stop), 20) << "is the de_DE.UTF-8 locale installed?";
   EXPECT_EQ(ReadR1InLocale("de_DE.UTF-8", comma), 12.5);
   EXPECT_EQ(ReadR1InLocale("no_SUCH.locale", comma), 20);
+  // A separator beyond ASCII: the Arabic decimal separator, U+066B.
+  const auto arabic = Dir.Write("arabic.ini", "[Setup]\nR1=12\xD9\xAB" "5\n");
+  EXPECT_EQ(ReadR1InLocale("ps_AF.UTF-8", arabic), 12.5) << "is the ps_AF.UTF-8 locale installed?";
+  EXPECT_EQ(ReadR1InLocale("ps_AF.UTF-8", stop), 20);
 }
 #endif
 
