@@ -1,10 +1,10 @@
 #include "surface/Section.h"
 
-void BuildSection(const RingSettings& settings, const RowState& row, const CircleAngles& circle, void* buffer) {
+void BuildSection(const RingSettings& settings, const RowState& row, SectionAngles& angles, void* buffer) {
   if (IsPolygon(settings.Columns)) {
-    PolygonSection(row, settings.Columns, settings.Twist, settings.Crystallized, buffer);
+    PolygonSection(row, settings.Columns, settings.Twist, settings.Crystallized, angles, buffer);
   } else {
     // 0 and every value the polygon table cannot serve draw the circle.
-    CircleSection(row, circle, buffer);
+    CircleSection(row, angles, buffer);
   }
 }

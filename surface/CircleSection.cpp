@@ -2,7 +2,7 @@
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
-void ComputeCircleAngles(int m, CircleAngles& angles) {
+void ComputeCircleAngles(int m, SectionAngles& angles) {
   for (int j = 0; j < m - 1; ++j) {
     const double phi = (j * TwoPi) / (m - 1);
     angles.SinPhi[j] = Sin(phi);
@@ -11,7 +11,7 @@ void ComputeCircleAngles(int m, CircleAngles& angles) {
 }
 
 // Every point of the row is written; the host's keep mask does not apply.
-void CircleSection(const RowState& row, const CircleAngles& circle, void* buffer) {
+void CircleSection(const RowState& row, const SectionAngles& circle, void* buffer) {
   const RowState r = row;  // a local copy: the stores below cannot alias it
   for (int j = 0; j < r.M - 1; ++j) ShapeSetPoint(buffer, r.I, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
 }

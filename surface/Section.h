@@ -25,14 +25,20 @@ struct RowState {
   double B;
 };
 
-// Sine and cosine of the circle's section angles phi_j = (j * 2 pi) / (M - 1)
-// for the columns 0 to M - 2; the same for every row of an execution.
-struct CircleAngles {
+// Sines and cosines of section angles that rows share, computed once: the
+// circle's phi_j = (j * 2 pi) / (M - 1) for the columns 0 to M - 2, the same
+// in every row of an execution; and a polygon's corner angles for the turn
+// t they were last computed for (every row's, without a twist).
+struct SectionAngles {
   double SinPhi[32];
   double CosPhi[32];
+  bool HaveCorners = false;
+  double CornerTurn = 0;  // t of the corners below, compared bit for bit
+  double SinCorner[9];
+  double CosCorner[9];
 };
 
-void ComputeCircleAngles(int m, CircleAngles& angles);
+void ComputeCircleAngles(int m, SectionAngles& angles);
 
 // The point of the row at section angle phi, given sin(phi) and cos(phi):
 // the section lies in the meridian plane at theta, phi = 0 at the top.
@@ -47,7 +53,8 @@ inline bool IsPolygon(int32_t columns) { return columns >= 3 && columns <= 8; }
 
 // Writes Points[i][0 .. M-2] of the row: a circle, or a polygon of
 // settings.Columns sides.
-void BuildSection(const RingSettings& settings, const RowState& row, const CircleAngles& circle, void* buffer);
+void BuildSection(const RingSettings& settings, const RowState& row, SectionAngles& angles, void* buffer);
 
-void CircleSection(const RowState& row, const CircleAngles& circle, void* buffer);
-void PolygonSection(const RowState& row, int sides, int32_t twist, bool crystallized, void* buffer);
+void CircleSection(const RowState& row, const SectionAngles& angles, void* buffer);
+void PolygonSection(const RowState& row, int sides, int32_t twist, bool crystallized, SectionAngles& angles,
+                    void* buffer);

@@ -33,8 +33,8 @@ void SweepRing(const RingSettings& settings, void* buffer) {
   const double dTheta = (static_cast<double>(turns) * TwoPi) / (n - 1);
   const double dPsi = (static_cast<double>(windings) * TwoPi) / (n - 1);
 
-  CircleAngles circle;
-  if (!IsPolygon(settings.Columns)) ComputeCircleAngles(m, circle);
+  SectionAngles angles;
+  if (!IsPolygon(settings.Columns)) ComputeCircleAngles(m, angles);
 
   RowState row{};
   row.N = n;
@@ -52,7 +52,7 @@ void SweepRing(const RingSettings& settings, void* buffer) {
     const bool same = std::bit_cast<uint64_t>(psi) == std::bit_cast<uint64_t>(theta);
     row.Rho0 = c + a * (same ? row.SinTheta : Sin(psi));
     row.Z0 = a * (same ? row.CosTheta : Cos(psi));
-    BuildSection(settings, row, circle, buffer);
+    BuildSection(settings, row, angles, buffer);
     ShapeCopyPoint(buffer, i, 0, i, m - 1);  // close the cross-section
   }
   for (int j = 0; j < m; ++j) ShapeCopyPoint(buffer, 0, j, n - 1, j);  // close the ring
