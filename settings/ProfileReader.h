@@ -11,9 +11,9 @@
 // - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF (a lone last
 //   byte is a unit of its own), UTF-8 with or without BOM EF BB BF; bytes
 //   that do not decode read as U+FFFD.
-// - Lines end at LF or CR; blanks (space, tab, vertical tab, form feed)
-//   around section names, keys and values are dropped; empty lines are
-//   skipped.
+// - Lines end at LF or CR; blanks (space, tab, vertical tab, form feed,
+//   Ctrl-Z) around section names, keys and values are dropped; empty lines
+//   are skipped.
 // - A line starting with ";" is a comment; "#" is not special and text after
 //   a value belongs to it.
 // - A line starting with "[" that has a "]" is a section header whose name
