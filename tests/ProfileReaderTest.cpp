@@ -169,6 +169,11 @@ TEST(ProfileReader, LargeFile) {
   const std::string exact = head + std::string(4096 - head.size() - 8, 'x') + "\nType=4\n";
   ASSERT_EQ(exact.size(), 4096u);
   EXPECT_EQ(ReadFrom(dir.Write("exact.ini", exact), "Type"), "4");
+  // A line of megabytes, then the key.
+  const std::string line = "[Setup]\nNote=" + std::string(3 << 20, 'n') + "\nType=5\nR1=" + std::string(3 << 20, '1');
+  const auto huge = dir.Write("huge.ini", line);
+  EXPECT_EQ(ReadFrom(huge, "Type"), "5");
+  EXPECT_EQ(ReadFrom(huge, "R1").size(), 2047u);
 }
 
 TEST(ProfileReader, NonAsciiPath) {
