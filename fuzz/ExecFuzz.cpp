@@ -27,12 +27,10 @@ std::vector<uint8_t> HostBytes() {
   return bytes;
 }
 
+// The flag, the grid size and the used grid.
 bool Written(size_t offset, int n, int m) {
-  if (offset == 0 || (offset >= 4 && offset < 12)) return true;
-  if (offset < SHAPE_POINTS_OFFSET || offset >= SHAPE_POINTS_OFFSET + 257u * SHAPE_POINT_ROW_STRIDE) return false;
-  const size_t i = (offset - SHAPE_POINTS_OFFSET) / SHAPE_POINT_ROW_STRIDE;
-  const size_t j = (offset - SHAPE_POINTS_OFFSET) % SHAPE_POINT_ROW_STRIDE / 24;
-  return i < static_cast<size_t>(n) && j < static_cast<size_t>(m);
+  return offset == SHAPE_RESULT_FLAG_OFFSET || (offset >= SHAPE_ROW_COUNT_OFFSET && offset < 12) ||
+         ShapeOffsetInGrid(offset, n, m);
 }
 
 }  // namespace

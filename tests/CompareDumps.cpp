@@ -3,6 +3,7 @@
 // coordinate of the used grid identical or within 1e-12 of the ring's scale
 // (the larger of 1 and the largest coordinate), since the platforms' sines
 // may differ in the last place.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,13 +20,6 @@ std::string Slurp(const char* path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool InUsedGrid(size_t offset, int n, int m) {
-  if (offset < SHAPE_POINTS_OFFSET || offset >= SHAPE_POINTS_OFFSET + 257u * SHAPE_POINT_ROW_STRIDE) return false;
-  const size_t i = (offset - SHAPE_POINTS_OFFSET) / SHAPE_POINT_ROW_STRIDE;
-  const size_t j = (offset - SHAPE_POINTS_OFFSET) % SHAPE_POINT_ROW_STRIDE / 24;
-  return i < static_cast<size_t>(n) && j < static_cast<size_t>(m);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,11 +32,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dumps must be %d bytes: %zu and %zu\n", SHAPE_BUFFER_SIZE, a.size(), b.size());
     return 1;
   }
-  const int n = ShapeGetRowCount(a.data()), m = ShapeGetColumnCount(a.data());
-  const bool gridSizeOk = n >= 0 && n <= 257 && m >= 0 && m <= 257;
+  // The grid size as written (identical in both, being outside the grid),
+  // kept within the record for reading points.
+  const int n = std::clamp(ShapeGetRowCount(a.data()), 0, SHAPE_GRID_SIZE);
+  const int m = std::clamp(ShapeGetColumnCount(a.data()), 0, SHAPE_GRID_SIZE);
   size_t differentBytes = 0, firstDifferent = 0;
   for (size_t k = 0; k < a.size(); ++k) {
-    if (a[k] == b[k] || (gridSizeOk && InUsedGrid(k, n, m))) continue;
+    if (a[k] == b[k] || ShapeOffsetInGrid(k, n, m)) continue;
     if (differentBytes++ == 0) firstDifferent = k;
   }
   if (differentBytes != 0) {

@@ -41,10 +41,7 @@ struct HostBuffer {
     size_t changed = 0;
     for (size_t k = 0; k < Bytes.size(); ++k) {
       if (k == SHAPE_RESULT_FLAG_OFFSET || (k >= SHAPE_ROW_COUNT_OFFSET && k < 12)) continue;
-      if (k >= SHAPE_POINTS_OFFSET && k < SHAPE_POINTS_OFFSET + 257u * 6168) {
-        const size_t i = (k - SHAPE_POINTS_OFFSET) / 6168, j = (k - SHAPE_POINTS_OFFSET) % 6168 / 24;
-        if (i < static_cast<size_t>(n) && j < static_cast<size_t>(m)) continue;
-      }
+      if (ShapeOffsetInGrid(k, n, m)) continue;
       changed += Bytes[k] != Original[k];
     }
     return changed;

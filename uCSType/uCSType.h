@@ -90,6 +90,15 @@ static inline uint8_t ShapeGetKeep(const void* buffer, int i, int j) {
   return ((const unsigned char*)buffer)[SHAPE_KEEP_MASK_OFFSET + (size_t)SHAPE_GRID_SIZE * i + j];
 }
 
+/* Whether byte offset lies in the used grid: Points[i][j] with i < rows and
+ * j < columns. */
+static inline int ShapeOffsetInGrid(size_t offset, int rows, int columns) {
+  if (offset < SHAPE_POINTS_OFFSET || rows <= 0 || columns <= 0) return 0;
+  const size_t i = (offset - SHAPE_POINTS_OFFSET) / SHAPE_POINT_ROW_STRIDE;
+  const size_t j = (offset - SHAPE_POINTS_OFFSET) % SHAPE_POINT_ROW_STRIDE / sizeof(Dbl3D);
+  return i < (size_t)rows && i < SHAPE_GRID_SIZE && j < (size_t)columns;
+}
+
 static inline uint8_t ShapeGetResultFlag(const void* buffer) {
   return ((const unsigned char*)buffer)[SHAPE_RESULT_FLAG_OFFSET];
 }
