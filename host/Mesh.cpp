@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "host/Vector.h"
+
 namespace {
 
 using Key = std::array<unsigned char, sizeof(Dbl3D)>;
@@ -15,23 +17,11 @@ Key BitsOf(const Dbl3D& p) {
   return k;
 }
 
-Dbl3D Sub(const Dbl3D& a, const Dbl3D& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Dbl3D Cross(const Dbl3D& a, const Dbl3D& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(const Dbl3D& a, const Dbl3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-
-Dbl3D Normalised(const Dbl3D& v) {
-  const double length = std::sqrt(Dot(v, v));
-  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
-  return {v.X / length, v.Y / length, v.Z / length};
-}
-
 }  // namespace
 
 Dbl3D FaceNormal(const Mesh& mesh, const std::array<int, 3>& f) {
   const Dbl3D& a = mesh.Vertices[f[0]];
-  return Normalised(Cross(Sub(mesh.Vertices[f[1]], a), Sub(mesh.Vertices[f[2]], a)));
+  return Unit(Cross(mesh.Vertices[f[1]] - a, mesh.Vertices[f[2]] - a));
 }
 
 double SignedVolume(const Mesh& mesh) {
@@ -72,11 +62,11 @@ Mesh BuildMesh(const Grid& grid) {
   std::vector<Dbl3D> sums(mesh.Vertices.size(), Dbl3D{0, 0, 0});
   for (const auto& f : mesh.Faces) {
     const Dbl3D& a = mesh.Vertices[f[0]];
-    const Dbl3D n = Cross(Sub(mesh.Vertices[f[1]], a), Sub(mesh.Vertices[f[2]], a));
+    const Dbl3D n = Cross(mesh.Vertices[f[1]] - a, mesh.Vertices[f[2]] - a);
     if (!std::isfinite(n.X) || !std::isfinite(n.Y) || !std::isfinite(n.Z)) continue;
-    for (int v : f) sums[v] = {sums[v].X + n.X, sums[v].Y + n.Y, sums[v].Z + n.Z};
+    for (int v : f) sums[v] = sums[v] + n;
   }
   mesh.Normals.reserve(sums.size());
-  for (const Dbl3D& s : sums) mesh.Normals.push_back(Normalised(s));
+  for (const Dbl3D& s : sums) mesh.Normals.push_back(Unit(s));
   return mesh;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "host/Vector.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
@@ -26,34 +28,20 @@ constexpr double CreaseCos = 0.766;  // faces meeting at more than 40 degrees sh
 const uint8_t Background[3] = {244, 245, 247};
 const double Surface[3] = {70, 128, 186};
 
-struct Vec {
-  double x, y, z;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Unit(Vec a) {
-  const double l = std::sqrt(Dot(a, a));
-  return l > 0 && std::isfinite(l) ? (1 / l) * a : Vec{0, 0, 0};
-}
-Vec FromPoint(const Dbl3D& p) { return {p.X, p.Y, p.Z}; }
-
 // Per face corner, the normal for shading: the mean of the faces around the
 // vertex that meet this face at a shallow angle, so that sharp edges stay sharp.
-std::vector<Vec> CornerNormals(const Mesh& mesh, const std::vector<Vec>& faceNormals,
-                               const std::vector<Vec>& faceAreas) {
+std::vector<Dbl3D> CornerNormals(const Mesh& mesh, const std::vector<Dbl3D>& faceNormals,
+                               const std::vector<Dbl3D>& faceAreas) {
   std::vector<std::vector<int>> around(mesh.Vertices.size());
   for (size_t f = 0; f < mesh.Faces.size(); ++f)
     for (int v : mesh.Faces[f]) around[v].push_back(static_cast<int>(f));
-  std::vector<Vec> corners(mesh.Faces.size() * 3);
+  std::vector<Dbl3D> corners(mesh.Faces.size() * 3);
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {
     for (int c = 0; c < 3; ++c) {
-      Vec sum{0, 0, 0};
+      Dbl3D sum{0, 0, 0};
       for (int g : around[mesh.Faces[f][c]])
         if (Dot(faceNormals[f], faceNormals[g]) > CreaseCos) sum = sum + faceAreas[g];
-      const Vec n = Unit(sum);
+      const Dbl3D n = Unit(sum);
       corners[f * 3 + c] = Dot(n, n) > 0 ? n : faceNormals[f];
     }
   }
@@ -68,59 +56,59 @@ std::string PreviewPng(const Mesh& mesh, int size) {
   std::vector<double> depth(static_cast<size_t>(w) * w, -std::numeric_limits<double>::infinity());
 
   // Camera: three quarters round and above; x right, y up, z towards the eye.
-  const Vec eye = Unit({1, -1.25, 1.1});
-  const Vec right = Unit(Cross({0, 0, 1}, eye));
-  const Vec up = Cross(eye, right);
-  const Vec light = Unit((0.5 * right) + (0.8 * up) + eye);
+  const Dbl3D eye = Unit({1, -1.25, 1.1});
+  const Dbl3D right = Unit(Cross({0, 0, 1}, eye));
+  const Dbl3D up = Cross(eye, right);
+  const Dbl3D light = Unit((0.5 * right) + (0.8 * up) + eye);
 
-  std::vector<Vec> view(mesh.Vertices.size());
+  std::vector<Dbl3D> view(mesh.Vertices.size());
   double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
   for (size_t v = 0; v < view.size(); ++v) {
-    const Vec p = FromPoint(mesh.Vertices[v]);
+    const Dbl3D& p = mesh.Vertices[v];
     view[v] = {Dot(p, right), Dot(p, up), Dot(p, eye)};
-    if (!std::isfinite(view[v].x) || !std::isfinite(view[v].y) || !std::isfinite(view[v].z)) continue;
-    minX = std::min(minX, view[v].x), maxX = std::max(maxX, view[v].x);
-    minY = std::min(minY, view[v].y), maxY = std::max(maxY, view[v].y);
+    if (!std::isfinite(view[v].X) || !std::isfinite(view[v].Y) || !std::isfinite(view[v].Z)) continue;
+    minX = std::min(minX, view[v].X), maxX = std::max(maxX, view[v].X);
+    minY = std::min(minY, view[v].Y), maxY = std::max(maxY, view[v].Y);
   }
   const double extent = std::max(maxX - minX, maxY - minY);
   const double scale = extent > 0 && std::isfinite(extent) ? w * (1 - 2 * Margin) / extent : 0;
   const double centreX = (minX + maxX) / 2, centreY = (minY + maxY) / 2;
 
-  std::vector<Vec> faceNormals(mesh.Faces.size()), faceAreas(mesh.Faces.size());
+  std::vector<Dbl3D> faceNormals(mesh.Faces.size()), faceAreas(mesh.Faces.size());
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {
-    const Vec a = FromPoint(mesh.Vertices[mesh.Faces[f][0]]);
-    faceAreas[f] = Cross(FromPoint(mesh.Vertices[mesh.Faces[f][1]]) - a, FromPoint(mesh.Vertices[mesh.Faces[f][2]]) - a);
+    const Dbl3D a = mesh.Vertices[mesh.Faces[f][0]];
+    faceAreas[f] = Cross(mesh.Vertices[mesh.Faces[f][1]] - a, mesh.Vertices[mesh.Faces[f][2]] - a);
     faceNormals[f] = Unit(faceAreas[f]);
   }
-  const std::vector<Vec> corners = CornerNormals(mesh, faceNormals, faceAreas);
+  const std::vector<Dbl3D> corners = CornerNormals(mesh, faceNormals, faceAreas);
 
   for (size_t f = 0; scale > 0 && f < mesh.Faces.size(); ++f) {
-    Vec s[3];
+    Dbl3D s[3];
     for (int c = 0; c < 3; ++c) {
-      const Vec& p = view[mesh.Faces[f][c]];
-      s[c] = {(p.x - centreX) * scale + w / 2.0, (centreY - p.y) * scale + w / 2.0, p.z};
+      const Dbl3D& p = view[mesh.Faces[f][c]];
+      s[c] = {(p.X - centreX) * scale + w / 2.0, (centreY - p.Y) * scale + w / 2.0, p.Z};
     }
-    const double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    const double area = (s[1].X - s[0].X) * (s[2].Y - s[0].Y) - (s[2].X - s[0].X) * (s[1].Y - s[0].Y);
     if (!(std::fabs(area) > 1e-12)) continue;
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
-    const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
-    const int y1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].X, s[1].X, s[2].X}))));
+    const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({s[0].X, s[1].X, s[2].X}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].Y, s[1].Y, s[2].Y}))));
+    const int y1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({s[0].Y, s[1].Y, s[2].Y}))));
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const double px = x + 0.5, py = y + 0.5;
-        const double b0 = ((s[1].x - px) * (s[2].y - py) - (s[2].x - px) * (s[1].y - py)) / area;
-        const double b1 = ((s[2].x - px) * (s[0].y - py) - (s[0].x - px) * (s[2].y - py)) / area;
+        const double b0 = ((s[1].X - px) * (s[2].Y - py) - (s[2].X - px) * (s[1].Y - py)) / area;
+        const double b1 = ((s[2].X - px) * (s[0].Y - py) - (s[0].X - px) * (s[2].Y - py)) / area;
         const double b2 = 1 - b0 - b1;
         if (b0 < 0 || b1 < 0 || b2 < 0) continue;
-        const double z = b0 * s[0].z + b1 * s[1].z + b2 * s[2].z;
+        const double z = b0 * s[0].Z + b1 * s[1].Z + b2 * s[2].Z;
         const size_t at = static_cast<size_t>(y) * w + x;
         if (z <= depth[at]) continue;
         depth[at] = z;
-        Vec n = Unit((b0 * corners[f * 3]) + (b1 * corners[f * 3 + 1]) + (b2 * corners[f * 3 + 2]));
+        Dbl3D n = Unit((b0 * corners[f * 3]) + (b1 * corners[f * 3 + 1]) + (b2 * corners[f * 3 + 2]));
         if (Dot(n, eye) < 0) n = -1 * n;  // the inside, where the surface folds, lit like the outside
         const double diffuse = std::max(0.0, Dot(n, light));
-        const Vec half = Unit(light + eye);
+        const Dbl3D half = Unit(light + eye);
         const double specular = std::pow(std::max(0.0, Dot(n, half)), 40);
         shade[at] = 0.22 + 0.78 * diffuse + 0.35 * specular;
       }

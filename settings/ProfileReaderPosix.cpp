@@ -85,15 +85,8 @@ void Decode(std::string_view bytes, std::u16string& text) {
     AppendUtf16(bytes.substr(2), true, text);
   } else {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    // Settings files are mostly ASCII: copy that directly.
-    size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-    text.resize(ascii);
-    for (size_t k = 0; k < ascii; ++k) text[k] = static_cast<unsigned char>(bytes[k]);
-    if (ascii < bytes.size()) {
-      text.reserve(bytes.size());
-      AppendUtf8AsUtf16(bytes.substr(ascii), text);
-    }
+    text.reserve(bytes.size());
+    AppendUtf8AsUtf16(bytes, text);
   }
 }
 

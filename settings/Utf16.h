@@ -14,7 +14,12 @@ inline void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
   auto continuation = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
+  // Most text is ASCII: its leading run is copied unit for unit.
   size_t i = 0;
+  while (i < n && s[i] < 0x80) ++i;
+  const size_t start = out.size();
+  out.resize(start + i);
+  for (size_t k = 0; k < i; ++k) out[start + k] = s[k];
   while (i < n) {
     const unsigned char b0 = s[i];
     if (b0 < 0x80) {

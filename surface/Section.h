@@ -10,14 +10,13 @@
 // 2 pi as the module uses it everywhere.
 inline constexpr double TwoPi = 6.283185307179586;
 
-// Row i of the ring: the ring angle theta (with its sine and cosine), the
+// Row i of the ring: the sine and cosine of the ring angle theta, the
 // tube's core at distance Rho0 from the Z axis and height Z0, the tube
 // radius B, and the grid size N by M.
 struct RowState {
   int I;
   int N;
   int M;
-  double Theta;
   double SinTheta;
   double CosTheta;
   double Rho0;

@@ -44,7 +44,6 @@ void SweepRing(const RingSettings& settings, void* buffer) {
     const double theta = dTheta * i;
     const double psi = dPsi * i;
     row.I = i;
-    row.Theta = theta;
     row.SinTheta = Sin(theta);
     row.CosTheta = Cos(theta);
     // With as many windings as turns (the default) the two angles are the
