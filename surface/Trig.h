@@ -1,14 +1,15 @@
-// Double-precision sine and cosine, accurate to within rounding over every
-// argument the settings can produce (up to about 1.4e10 radians).
+// The module's sine and cosine: the exact value rounded to the nearest
+// double, for every finite argument, with the same bits on every platform.
+//
+// Fast for 2^-26 <= |x| < 2^34, which holds every angle the settings can
+// produce (32-bit turns and windings times 2 pi stay below 1.4e10); below
+// that the results are immediate, above it a slower multi-word evaluation
+// gives them (a few microseconds a call). NaN and infinities give NaN, and
+// the sign of zero is kept (Sin(-0.0) is -0.0).
+//
+// Only IEEE double arithmetic in the written order and 64-bit integer
+// arithmetic: no fused multiply-add, no x87, no platform library.
 #pragma once
 
-#ifdef _WIN32
-// The MinGW run-time's own functions lose accuracy on large arguments, so
-// the Windows build evaluates them in quadruple precision.
 double Sin(double x);
 double Cos(double x);
-#else
-#include <cmath>
-inline double Sin(double x) { return std::sin(x); }
-inline double Cos(double x) { return std::cos(x); }
-#endif

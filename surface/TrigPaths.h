@@ -1,0 +1,24 @@
+// The two ways Sin and Cos reach their result, apart for tests and tools.
+#pragma once
+
+namespace trig {
+
+// 2^-27 <= |x| < 2^34: the fast path's result and whether it is certainly
+// the correctly rounded one: Hi + Lo is within QuickErrorBound times itself
+// of the exact value, and Rounded, its rounding, is certain when Decided.
+struct QuickResult {
+  double Hi;
+  double Lo;
+  double Rounded;
+  bool Decided;
+};
+inline constexpr double QuickErrorBound = 0x1p-68;
+QuickResult QuickSin(double x);
+QuickResult QuickCos(double x);
+
+// Any finite x: the correctly rounded sine or cosine from a multi-word
+// fixed-point evaluation; slow.
+double SlowSin(double x);
+double SlowCos(double x);
+
+}  // namespace trig
