@@ -5,19 +5,32 @@
 
 #include "host/OutputFile.h"
 
+#include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
+
+namespace {
+
+// A host names its settings file by full path; the Windows profile API
+// would look for a bare file name in the Windows folder.
+std::u16string FullPath(const std::string& settingsPath) {
+  if (settingsPath.empty()) return u"";
+  const std::u8string absolute = std::filesystem::absolute(PathFromUtf8(settingsPath)).u8string();
+  return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(absolute.data()), absolute.size()));
+}
+
+}  // namespace
+
+RingSettings SettingsUsed(const std::string& settingsPath) {
+  RingSettings settings;
+  ReadSettings(FullPath(settingsPath), settings);
+  return settings;
+}
 
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask) {
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, fill);
   if (!keepMask.empty()) std::memcpy(buffer.data() + SHAPE_KEEP_MASK_OFFSET, keepMask.data(), keepMask.size());
-  // A host names its settings file by full path; the Windows profile API
-  // would look for a bare file name in the Windows folder.
-  std::u16string path;
-  if (!settingsPath.empty()) {
-    const std::u8string absolute = std::filesystem::absolute(PathFromUtf8(settingsPath)).u8string();
-    path = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(absolute.data()), absolute.size()));
-  }
+  const std::u16string path = FullPath(settingsPath);
   const char16_t* pathRef = path.c_str();
   module.Exec(&pathRef, buffer.data());
   return buffer;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/ModuleLoader.h"
+#include "uCSType/RingSettings.h"
 
 struct Grid {
   int RowCount = 0;
@@ -20,6 +21,10 @@ struct Grid {
 // settings file at path (UTF-8).
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask);
+
+// The settings an execution of the settings file at path (UTF-8) uses, read
+// by the module's own reader.
+RingSettings SettingsUsed(const std::string& settingsPath);
 
 // The used grid of an executed buffer. Fails (returns false) when the grid
 // size is not one the module can write.

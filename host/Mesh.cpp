@@ -1,8 +1,10 @@
 #include "host/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <utility>
 
 #include "host/Vector.h"
@@ -11,28 +13,165 @@ namespace {
 
 using Key = std::array<unsigned char, sizeof(Dbl3D)>;
 
+// -0 and +0 are one number: points that differ only there are one point.
 Key BitsOf(const Dbl3D& p) {
+  const Dbl3D q{p.X == 0 ? 0.0 : p.X, p.Y == 0 ? 0.0 : p.Y, p.Z == 0 ? 0.0 : p.Z};
   Key k;
-  std::memcpy(k.data(), &p, sizeof p);
+  std::memcpy(k.data(), &q, sizeof q);
   return k;
+}
+
+bool IsFinite(const Dbl3D& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
+
+// The power of two that brings the largest finite coordinate of the points
+// below 1, so that products of coordinates neither overflow nor vanish.
+// Scaling by it is exact.
+int ScaleExponent(const Dbl3D* const* points, size_t count) {
+  double largest = 0;
+  for (size_t k = 0; k < count; ++k)
+    for (double c : {points[k]->X, points[k]->Y, points[k]->Z})
+      if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+  return largest > 0 ? std::ilogb(largest) + 1 : 0;
+}
+
+Dbl3D Scaled(const Dbl3D& p, int exponent) {
+  return {std::ldexp(p.X, -exponent), std::ldexp(p.Y, -exponent), std::ldexp(p.Z, -exponent)};
+}
+
+// The angle of the face at each corner, in radians (0 where undefined).
+std::array<double, 3> CornerAngles(const Mesh& mesh, const std::array<int, 3>& f) {
+  const Dbl3D* points[3] = {&mesh.Vertices[f[0]], &mesh.Vertices[f[1]], &mesh.Vertices[f[2]]};
+  const int exponent = ScaleExponent(points, 3);
+  Dbl3D p[3];
+  for (int c = 0; c < 3; ++c) p[c] = Scaled(*points[c], exponent);
+  std::array<double, 3> angles{};
+  for (int c = 0; c < 3; ++c) {
+    const Dbl3D a = p[(c + 1) % 3] - p[c], b = p[(c + 2) % 3] - p[c];
+    const Dbl3D n = Cross(a, b);
+    const double angle = std::atan2(std::sqrt(Dot(n, n)), Dot(a, b));
+    angles[c] = std::isfinite(angle) ? angle : 0;
+  }
+  return angles;
+}
+
+struct Corners {  // union-find over face corners: a set is a smooth region around one vertex
+  std::vector<int> Parent;
+  explicit Corners(size_t n) : Parent(n) { std::iota(Parent.begin(), Parent.end(), 0); }
+  int Find(int c) {
+    while (Parent[c] != c) c = Parent[c] = Parent[Parent[c]];
+    return c;
+  }
+  void Join(int a, int b) {
+    a = Find(a), b = Find(b);
+    if (a != b) Parent[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+void AddCreaseNormals(Mesh& mesh) {
+  const size_t faces = mesh.Faces.size();
+  std::vector<Dbl3D> faceNormals(faces);
+  for (size_t f = 0; f < faces; ++f) faceNormals[f] = FaceNormal(mesh, mesh.Faces[f]);
+
+  // Faces join across an edge they share when they meet at no more than the
+  // crease angle. A face without area joins its neighbours (it weighs nothing).
+  const double pi = 3.141592653589793;
+  const double minCos = std::cos(std::min(mesh.CreaseAngle, 180.0) * pi / 180);
+  auto smooth = [&](size_t f, size_t g) {
+    if (!(mesh.CreaseAngle > 0)) return false;
+    if (mesh.CreaseAngle >= 180) return true;
+    const Dbl3D &a = faceNormals[f], &b = faceNormals[g];
+    if (Dot(a, a) == 0 || Dot(b, b) == 0) return true;
+    return Dot(a, b) >= minCos;
+  };
+  std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> edges;  // edge -> (face, corner of its first end)
+  for (size_t f = 0; f < faces; ++f)
+    for (int c = 0; c < 3; ++c) {
+      const int u = mesh.Faces[f][c], v = mesh.Faces[f][(c + 1) % 3];
+      edges[{std::min(u, v), std::max(u, v)}].push_back({static_cast<int>(f), c});
+    }
+  Corners corners(faces * 3);
+  auto cornerOf = [&](int f, int vertex) {
+    for (int c = 0; c < 3; ++c)
+      if (mesh.Faces[f][c] == vertex) return f * 3 + c;
+    return -1;
+  };
+  for (const auto& [edge, users] : edges)
+    for (size_t x = 0; x < users.size(); ++x)
+      for (size_t y = x + 1; y < users.size(); ++y) {
+        const int f = users[x].first, g = users[y].first;
+        if (!smooth(f, g)) continue;
+        corners.Join(cornerOf(f, edge.first), cornerOf(g, edge.first));
+        corners.Join(cornerOf(f, edge.second), cornerOf(g, edge.second));
+      }
+
+  // Each region's normal: its faces' normals weighted by their angle at the
+  // vertex, which keeps the normal of a flat side on the side whatever way
+  // its quads are split into triangles.
+  std::vector<Dbl3D> sums(faces * 3, Dbl3D{0, 0, 0});
+  for (size_t f = 0; f < faces; ++f) {
+    const std::array<double, 3> angles = CornerAngles(mesh, mesh.Faces[f]);
+    for (int c = 0; c < 3; ++c) {
+      const int root = corners.Find(static_cast<int>(f * 3 + c));
+      sums[root] = sums[root] + angles[c] * faceNormals[f];
+    }
+  }
+  std::vector<int> normalOf(faces * 3, -1);
+  mesh.FaceNormals.resize(faces);
+  for (size_t f = 0; f < faces; ++f)
+    for (int c = 0; c < 3; ++c) {
+      const int root = corners.Find(static_cast<int>(f * 3 + c));
+      if (normalOf[root] < 0) {
+        Dbl3D n = Unit(sums[root]);
+        // Faces that cancel out or have no area: the face's own normal, or
+        // any unit vector, so that every normal a file carries is a unit one.
+        if (Dot(n, n) == 0) n = faceNormals[f];
+        if (Dot(n, n) == 0) n = {0, 0, 1};
+        normalOf[root] = static_cast<int>(mesh.Normals.size());
+        mesh.Normals.push_back(n);
+      }
+      mesh.FaceNormals[f][c] = normalOf[root];
+    }
 }
 
 }  // namespace
 
 Dbl3D FaceNormal(const Mesh& mesh, const std::array<int, 3>& f) {
-  const Dbl3D& a = mesh.Vertices[f[0]];
-  return Unit(Cross(mesh.Vertices[f[1]] - a, mesh.Vertices[f[2]] - a));
+  const Dbl3D* points[3] = {&mesh.Vertices[f[0]], &mesh.Vertices[f[1]], &mesh.Vertices[f[2]]};
+  for (const Dbl3D* p : points)
+    if (!IsFinite(*p)) return {0, 0, 0};
+  const int exponent = ScaleExponent(points, 3);
+  const Dbl3D a = Scaled(*points[0], exponent);
+  return Unit(Cross(Scaled(*points[1], exponent) - a, Scaled(*points[2], exponent) - a));
 }
 
-double SignedVolume(const Mesh& mesh) {
+double RelativeVolume(const Mesh& mesh) {
+  std::vector<const Dbl3D*> points;
+  for (const Dbl3D& v : mesh.Vertices)
+    if (IsFinite(v)) points.push_back(&v);
+  if (points.empty()) return 0;
+  const int exponent = ScaleExponent(points.data(), points.size());
+  Dbl3D lo = Scaled(*points[0], exponent), hi = lo;
+  for (const Dbl3D* p : points) {
+    const Dbl3D s = Scaled(*p, exponent);
+    lo = {std::min(lo.X, s.X), std::min(lo.Y, s.Y), std::min(lo.Z, s.Z)};
+    hi = {std::max(hi.X, s.X), std::max(hi.Y, s.Y), std::max(hi.Z, s.Z)};
+  }
+  const double extent = std::max({hi.X - lo.X, hi.Y - lo.Y, hi.Z - lo.Z});
+  if (!(extent > 0)) return 0;
+  const Dbl3D centre = 0.5 * (lo + hi);
   double volume = 0;
-  for (const auto& f : mesh.Faces)
-    volume += Dot(mesh.Vertices[f[0]], Cross(mesh.Vertices[f[1]], mesh.Vertices[f[2]])) / 6;
+  for (const auto& f : mesh.Faces) {
+    if (!IsFinite(mesh.Vertices[f[0]]) || !IsFinite(mesh.Vertices[f[1]]) || !IsFinite(mesh.Vertices[f[2]])) continue;
+    Dbl3D p[3];
+    for (int c = 0; c < 3; ++c) p[c] = (1 / extent) * (Scaled(mesh.Vertices[f[c]], exponent) - centre);
+    volume += Dot(p[0], Cross(p[1], p[2])) / 6;
+  }
   return volume;
 }
 
-Mesh BuildMesh(const Grid& grid) {
+Mesh BuildMesh(const Grid& grid, double creaseAngle) {
   Mesh mesh;
+  mesh.CreaseAngle = creaseAngle;
   const int rows = grid.RowCount - 1, columns = grid.ColumnCount - 1;
   std::vector<int> index(static_cast<size_t>(rows) * columns);
   std::map<Key, int> welded;
@@ -55,18 +194,28 @@ Mesh BuildMesh(const Grid& grid) {
       add(p00, p11, p01);
     }
   }
-  if (SignedVolume(mesh) < 0)
+  if (RelativeVolume(mesh) < 0)
     for (auto& f : mesh.Faces) std::swap(f[1], f[2]);
-
-  // Vertex normals: the area-weighted mean of the faces around the vertex.
-  std::vector<Dbl3D> sums(mesh.Vertices.size(), Dbl3D{0, 0, 0});
-  for (const auto& f : mesh.Faces) {
-    const Dbl3D& a = mesh.Vertices[f[0]];
-    const Dbl3D n = Cross(mesh.Vertices[f[1]] - a, mesh.Vertices[f[2]] - a);
-    if (!std::isfinite(n.X) || !std::isfinite(n.Y) || !std::isfinite(n.Z)) continue;
-    for (int v : f) sums[v] = sums[v] + n;
-  }
-  mesh.Normals.reserve(sums.size());
-  for (const Dbl3D& s : sums) mesh.Normals.push_back(Unit(s));
+  AddCreaseNormals(mesh);
   return mesh;
+}
+
+VertexArrays SplitAtCreases(const Mesh& mesh) {
+  VertexArrays arrays;
+  std::map<std::pair<int, int>, uint32_t> split;  // (vertex, normal) -> index
+  arrays.Triangles.reserve(mesh.Faces.size());
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    std::array<uint32_t, 3> triangle;
+    for (int c = 0; c < 3; ++c) {
+      const int vertex = mesh.Faces[f][c], normal = mesh.FaceNormals[f][c];
+      const auto [it, added] = split.emplace(std::pair{vertex, normal}, static_cast<uint32_t>(arrays.Positions.size()));
+      if (added) {
+        arrays.Positions.push_back(mesh.Vertices[vertex]);
+        arrays.Normals.push_back(mesh.Normals[normal]);
+      }
+      triangle[c] = it->second;
+    }
+    arrays.Triangles.push_back(triangle);
+  }
+  return arrays;
 }

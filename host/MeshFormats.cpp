@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/MeshChecks.h"
+
 namespace {
 
 // Shortest text that reads back to the same double.
@@ -13,6 +15,10 @@ void AppendDouble(std::string& out, double v) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, v);
   out.append(text, result.ptr);
+}
+
+void AppendTriple(std::string& out, const Dbl3D& p) {
+  AppendDouble(out, p.X), out += ' ', AppendDouble(out, p.Y), out += ' ', AppendDouble(out, p.Z);
 }
 
 template <typename T>
@@ -27,19 +33,12 @@ void AppendLittleEndian(std::string& out, T value) {
 
 std::string ObjFile(const Mesh& mesh) {
   std::string out = "# Velorn ring\n";
-  for (const Dbl3D& v : mesh.Vertices) {
-    out += "v ";
-    AppendDouble(out, v.X), out += ' ', AppendDouble(out, v.Y), out += ' ', AppendDouble(out, v.Z);
-    out += '\n';
-  }
-  for (const Dbl3D& n : mesh.Normals) {
-    out += "vn ";
-    AppendDouble(out, n.X), out += ' ', AppendDouble(out, n.Y), out += ' ', AppendDouble(out, n.Z);
-    out += '\n';
-  }
-  for (const auto& f : mesh.Faces) {
+  for (const Dbl3D& v : mesh.Vertices) out += "v ", AppendTriple(out, v), out += '\n';
+  for (const Dbl3D& n : mesh.Normals) out += "vn ", AppendTriple(out, n), out += '\n';
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
     out += 'f';
-    for (int v : f) out += ' ' + std::to_string(v + 1) + "//" + std::to_string(v + 1);
+    for (int c = 0; c < 3; ++c)
+      out += ' ' + std::to_string(mesh.Faces[f][c] + 1) + "//" + std::to_string(mesh.FaceNormals[f][c] + 1);
     out += '\n';
   }
   return out;
@@ -62,21 +61,26 @@ std::string StlFile(const Mesh& mesh) {
 }
 
 std::string PlyFile(const Mesh& mesh) {
+  const VertexArrays arrays = SplitAtCreases(mesh);
   std::string out = "ply\nformat binary_little_endian 1.0\ncomment Velorn ring\nelement vertex " +
-                    std::to_string(mesh.Vertices.size()) +
-                    "\nproperty double x\nproperty double y\nproperty double z\nelement face " +
-                    std::to_string(mesh.Faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
-  for (const Dbl3D& v : mesh.Vertices)
-    for (double c : {v.X, v.Y, v.Z}) AppendLittleEndian(out, c);
-  for (const auto& f : mesh.Faces) {
+                    std::to_string(arrays.Positions.size()) +
+                    "\nproperty double x\nproperty double y\nproperty double z"
+                    "\nproperty float nx\nproperty float ny\nproperty float nz\nelement face " +
+                    std::to_string(arrays.Triangles.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+  for (size_t v = 0; v < arrays.Positions.size(); ++v) {
+    const Dbl3D &p = arrays.Positions[v], &n = arrays.Normals[v];
+    for (double c : {p.X, p.Y, p.Z}) AppendLittleEndian(out, c);
+    for (double c : {n.X, n.Y, n.Z}) AppendLittleEndian(out, static_cast<float>(c));
+  }
+  for (const auto& t : arrays.Triangles) {
     out += static_cast<char>(3);
-    for (int v : f) AppendLittleEndian(out, static_cast<int32_t>(v));
+    for (uint32_t v : t) AppendLittleEndian(out, static_cast<int32_t>(v));
   }
   return out;
 }
 
 std::string JsonFile(const Grid& grid) {
-  std::string out = "{\"RowCount\": " + std::to_string(grid.RowCount) +
+  std::string out = "{\"format\": \"velorn-grid\", \"version\": 1, \"RowCount\": " + std::to_string(grid.RowCount) +
                     ", \"ColumnCount\": " + std::to_string(grid.ColumnCount) + ", \"Points\": [";
   for (int i = 0; i < grid.RowCount; ++i) {
     out += i == 0 ? "\n  [" : ",\n  [";
@@ -96,4 +100,24 @@ std::string JsonFile(const Grid& grid) {
   }
   out += "\n]}\n";
   return out;
+}
+
+bool IsMeshFormat(const std::string& format) {
+  return format == "obj" || format == "stl" || format == "ply" || format == "glb" || format == "json";
+}
+
+std::string MeshFileProblem(const std::string& format, const Grid& grid, const Mesh& mesh,
+                            const RingSettings& settings) {
+  if (format == "json") return "";
+  std::string problem = NoTrianglesCause(grid, mesh, settings);
+  if (problem.empty()) problem = UnholdableCoordinates(mesh, format != "obj");
+  return problem;
+}
+
+std::string MeshFile(const std::string& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings) {
+  if (format == "obj") return ObjFile(mesh);
+  if (format == "stl") return StlFile(mesh);
+  if (format == "ply") return PlyFile(mesh);
+  if (format == "glb") return GlbFile(mesh, settings);
+  return JsonFile(grid);
 }

@@ -7,5 +7,8 @@
 
 #include "host/Mesh.h"
 
+// The largest width and height a preview can have.
+constexpr int MaxPreviewSize = 8192;
+
 // The PNG file's bytes, size by size pixels.
 std::string PreviewPng(const Mesh& mesh, int size);

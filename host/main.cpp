@@ -12,6 +12,7 @@
 
 #include "host/Execution.h"
 #include "host/Mesh.h"
+#include "host/MeshChecks.h"
 #include "host/MeshFormats.h"
 #include "host/ModuleLoader.h"
 #include "host/OutputFile.h"
@@ -90,29 +91,38 @@ Grid ExecuteForGrid(const LoadedModule& module, const std::string& settingsPath)
   return grid;
 }
 
+void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %s\n", warning.c_str()); }
+
 void RunCommand(const std::string& modulePath, const std::string& settingsPath, const std::vector<std::string>& outputs,
-                const std::string& png, int size) {
+                const std::string& png, int size, double crease) {
   for (const std::string& out : outputs) {
     const std::string ext = Extension(out);
-    if (ext != ".obj" && ext != ".stl" && ext != ".ply" && ext != ".json")
-      throw Failure{"output " + out + ": unknown format '" + ext + "' (use .obj, .stl, .ply or .json)"};
+    if (ext.empty() || !IsMeshFormat(ext.substr(1)))
+      throw Failure{"output " + out + ": unknown format '" + ext + "' (use .obj, .stl, .ply, .glb or .json)"};
   }
   if (!png.empty() && Extension(png) != ".png") throw Failure{"preview " + png + ": the file name must end in .png"};
   const LoadedModule module = LoadModule(modulePath);
   CheckReadable(settingsPath);
   const Grid grid = ExecuteForGrid(module, settingsPath);
+  const RingSettings used = SettingsUsed(settingsPath);
+  const Mesh mesh = BuildMesh(grid, crease);
   if (outputs.empty() && png.empty()) {
     PrintSummary(module, grid);
+    for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
     return;
   }
-  const Mesh mesh = BuildMesh(grid);
+  // Every file is checked before the first is written: all or nothing.
   for (const std::string& out : outputs) {
-    const std::string ext = Extension(out);
-    if (ext == ".obj") Write(out, ObjFile(mesh));
-    if (ext == ".stl") Write(out, StlFile(mesh));
-    if (ext == ".ply") Write(out, PlyFile(mesh));
-    if (ext == ".json") Write(out, JsonFile(grid));
+    const std::string problem = MeshFileProblem(Extension(out).substr(1), grid, mesh, used);
+    if (!problem.empty()) throw Failure{"output " + out + ": " + problem};
   }
+  if (!png.empty()) {
+    std::string problem = NoTrianglesCause(grid, mesh, used);
+    if (problem.empty()) problem = UnholdableCoordinates(mesh, false);
+    if (!problem.empty()) throw Failure{"preview " + png + ": " + problem};
+  }
+  if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
+  for (const std::string& out : outputs) Write(out, MeshFile(Extension(out).substr(1), grid, mesh, used));
   if (!png.empty()) Write(png, PreviewPng(mesh, size));
 }
 
@@ -165,12 +175,15 @@ int Main(int argc, char** argv) {
   std::string settingsPath, pngPath;
   std::vector<std::string> outputs;
   int size = 512;
+  double crease = DefaultCreaseAngle;
   CLI::App* run = app.add_subcommand("run", "execute once and export the surface");
   run->add_option("settings", settingsPath, "the settings file")->required();
   run->add_option("--module", modulePath, moduleHelp);
-  run->add_option("-o,--output", outputs, "a .obj, .stl, .ply or .json file to write (repeatable)");
+  run->add_option("-o,--output", outputs, "a .obj, .stl, .ply, .glb or .json file to write (repeatable)");
   run->add_option("--png", pngPath, "a preview picture to write");
-  run->add_option("--size", size, "the preview's width and height in pixels")->check(CLI::Range(16, 8192));
+  run->add_option("--size", size, "the preview's width and height in pixels")->check(CLI::Range(16, MaxPreviewSize));
+  run->add_option("--crease", crease, "degrees: faces meeting more sharply keep a sharp edge (0 to 180)")
+      ->check(CLI::Range(0.0, 180.0));
 
   std::string dumpOut, maskPath;
   int fill = 0;
@@ -204,7 +217,7 @@ int Main(int argc, char** argv) {
       settings.Crystallized = crystallized != 0;
       Write(settingsOut, SettingsFileText(settings, QueryDecimalSeparator()));
     } else if (run->parsed()) {
-      RunCommand(modulePath, settingsPath, outputs, pngPath, size);
+      RunCommand(modulePath, settingsPath, outputs, pngPath, size, crease);
     } else if (dump->parsed()) {
       DumpCommand(modulePath, settingsPath, fill, maskPath, dumpOut);
     }
