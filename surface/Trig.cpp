@@ -3,31 +3,33 @@
 // multi-word path where that test cannot decide or the argument is large.
 //
 // Fast path, for 2^-27 <= x < 2^34 (x > 0; the sign is handled outside):
-// 1. t = x / (2 pi) modulo 1 as a 192-bit fixed-point fraction, from x's
-//    53-bit significand times the first 192 bits of 1 / (2 pi) (integer
-//    arithmetic, exact but for the truncated constant: error below 2^-158).
-//    The closest any double below 2^34 comes to a multiple of pi / 2 is
-//    about 2^-62 (tests/TrigHardCases.cpp finds it), so t keeps at least
-//    94 significant bits of the distance even there.
-// 2. t = (index + u) / 1024 with index = round(1024 t): x is 2 pi index / 1024
-//    (a quadrant and a table angle within it) plus b = 2 pi u / 1024,
-//    |b| <= pi / 1024, as a double-double.
-// 3. sin and cos of the table angle a come from a table of double-doubles;
-//    sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
-//    the cosine, with the large products exact (Dekker's product, no fused
-//    multiply-add), cos b - 1 to a double-double and sin b - b, at most
-//    2^-19.3 |b|, to a double.
-// 4. Error below 2^-68 of the result: sin b - b is within 2^-50.7 of itself
-//    (|b|^3 / 6 2^-50.7 <= 2^-70 |b|), the sum of the small terms rounds
-//    within 2^-72, everything else is near 2^-100, and the result is never
-//    below |b| (the table angle is 0 or at least twice |b|). The rounding
-//    test uses twice that bound: if the result plus and minus the bound
-//    round to the same double, that double is the correctly rounded one.
+// 1. t = x / (2 pi) modulo 1 as a 192-bit fixed-point fraction: x's 53-bit
+//    significand times 2^-e / (2 pi) to 256 bits (a table row for each
+//    exponent), in integer arithmetic; error below 2^-190.
+// 2. t = (index + u) / 2048 with index = round(2048 t): the quadrant and a
+//    table angle a = 2 pi j / 2048 within it, and b = 2 pi u / 2048,
+//    |b| <= pi / 2048, as a double-double. u is exact to 2^-117 of a turn,
+//    which is far below the result unless a is 0 and u tiny; there (near a
+//    multiple of pi / 2) u is taken to its last bit: the closest a double
+//    below 2^34 comes to a multiple of pi / 2 is about 2^-61
+//    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
+// 3. sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
+//    the cosine, with S and C from a table of double-doubles, C b exact
+//    (Dekker's product: no fused multiply-add) and the two small terms,
+//    2^-19.7 S and 2^-21.3 C b at most, in doubles.
+// 4. Error below 2^-68.8 of the result: cos b - 1 is within 2^-51.2 of
+//    itself and its product within 2^-53, against a result at least half of
+//    S (2^-69.6); sin b - b within 2^-50.7, against a result at least C b
+//    (2^-72); the small terms' sum rounds within 2^-70.7; the rest is near
+//    2^-100. QuickErrorBound is 2^-68; the rounding test doubles it to cover
+//    its own roundings: if the result plus and minus the bound round to the
+//    same double, that double is the correctly rounded value.
 #include "surface/Trig.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "surface/TrigPaths.h"
 #include "surface/TrigTables.h"
@@ -66,43 +68,50 @@ inline DoubleDouble FastTwoSum(double a, double b) {
 inline double PowerOfTwo(int k) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + k) << 52); }
 
 struct Reduced {
-  int Index;  // x = 2 pi (Index / 1024 + whole turns) + b
+  int Index;  // x = 2 pi (Index / 2048 + whole turns) + b
   double Bh;
   double Bl;
 };
 
-Reduced Reduce(double x) {
+[[gnu::always_inline]] inline Reduced Reduce(double x) {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   const int shift = 1075 - static_cast<int>(bits >> 52);  // x = significand 2^-shift, shift 19 to 79
-  // P = significand times the first 192 bits of 1 / (2 pi): 256 bits.
-  const u128 t2 = static_cast<u128>(significand) * InvTwoPiWords[2];
-  const u128 t1 = static_cast<u128>(significand) * InvTwoPiWords[1];
-  const u128 t0 = static_cast<u128>(significand) * InvTwoPiWords[0];
-  uint64_t p[5];
-  p[0] = static_cast<uint64_t>(t2);
-  u128 carry = (t2 >> 64) + static_cast<uint64_t>(t1);
-  p[1] = static_cast<uint64_t>(carry);
-  carry = (carry >> 64) + (t1 >> 64) + static_cast<uint64_t>(t0);
-  p[2] = static_cast<uint64_t>(carry);
-  p[3] = static_cast<uint64_t>((carry >> 64) + (t0 >> 64));
-  p[4] = 0;
-  // t = P 2^-(192 + shift); its fraction in 192 bits is (P >> shift) mod 2^192.
-  const int w = shift / 64;
-  const int s = shift % 64;
-  uint64_t f[3];
-  for (int k = 0; k < 3; ++k) f[k] = static_cast<uint64_t>(((static_cast<u128>(p[k + w + 1]) << 64) | p[k + w]) >> s);
-  // index = round(1024 t); u = 1024 t - index in [-1/2, 1/2], scaled by 2^182.
-  const uint64_t rounded = (f[2] >> 54) + ((f[2] >> 53) & 1);
-  const auto top = static_cast<int64_t>(f[2] - (rounded << 54));
+  // t = significand 2^-shift / (2 pi) modulo 1 in 256 bits; its top 192 are
+  // the fraction f2 f1 f0.
+  const uint64_t* v = ScaledInvTwoPi[shift - 19];
+  const u128 p3 = static_cast<u128>(significand) * v[3];
+  const u128 p2 = static_cast<u128>(significand) * v[2];
+  const u128 p1 = static_cast<u128>(significand) * v[1];
+  const uint64_t p0 = significand * v[0];
+  u128 carry = (p3 >> 64) + static_cast<uint64_t>(p2);
+  const auto f0 = static_cast<uint64_t>(carry);
+  carry = (carry >> 64) + (p2 >> 64) + static_cast<uint64_t>(p1);
+  const auto f1 = static_cast<uint64_t>(carry);
+  const uint64_t f2 = static_cast<uint64_t>(carry >> 64) + static_cast<uint64_t>(p1 >> 64) + p0;
+  // index = round(2048 t); u = t - index / 2048 = top 2^-64 + f1 2^-128 + f0 2^-192
+  // with |top| <= 2^52.
+  const uint64_t rounded = (f2 >> 53) + ((f2 >> 52) & 1);
+  const int index = static_cast<int>(rounded & 2047);
+  const auto top = static_cast<int64_t>(f2 - (rounded << 53));
+  if ((index & 511) != 0 || top >= (int64_t{1} << 40) || top <= -(int64_t{1} << 40)) {
+    // u to within 2^-117, which is 2^-77 of u when the table angle is 0 and
+    // far below the result otherwise.
+    const double uh = static_cast<double>(top) * 0x1p-64;
+    const double ul = static_cast<double>(static_cast<int64_t>(f1 >> 11)) * 0x1p-117;
+    DoubleDouble b = TwoProduct(uh, TwoPiHi);
+    b.Lo += uh * TwoPiLo + ul * TwoPiHi;
+    return {index, b.Hi, b.Lo};
+  }
+  // Near a multiple of pi / 2: u to its last bit, from its magnitude.
   const bool negative = top < 0;
-  uint64_t a2 = static_cast<uint64_t>(top), a1 = f[1], a0 = f[0];
-  if (negative) {  // the magnitude, negating all 192 bits
+  uint64_t a2 = static_cast<uint64_t>(top), a1 = f1, a0 = f0;
+  if (negative) {
     a0 = ~a0 + 1;
     a1 = ~a1 + (a0 == 0 ? 1 : 0);
     a2 = ~a2 + (a0 == 0 && a1 == 0 ? 1 : 0);
   }
-  // The magnitude's leading 128 bits, and the place of its leading bit.
+// The magnitude's leading 128 bits, and the place of its leading bit.
   u128 lead;
   int msb;
   if (a2 != 0) {
@@ -118,80 +127,78 @@ Reduced Reduce(double x) {
     lead = static_cast<u128>(a0) << (64 + lz);
     msb = 63 - lz;
   } else {
-    return {static_cast<int>(rounded & 1023), 0.0, 0.0};
+    return {index, 0.0, 0.0};
   }
   const auto high = static_cast<uint64_t>(lead >> 64);
   const auto low = static_cast<uint64_t>(lead);
-  // u = t - index / 1024 in turns: its leading 53 bits exactly, the next
+  // u = t - index / 2048 in turns: its leading 53 bits exactly, the next
   // 63 rounded to a double.
   const double uh = static_cast<double>(high >> 11) * PowerOfTwo(msb - 244);
   const double ul = static_cast<double>(static_cast<int64_t>(((high & 0x7ff) << 52) | (low >> 12))) * PowerOfTwo(msb - 307);
   DoubleDouble b = TwoProduct(uh, TwoPiHi);
   b.Lo += uh * TwoPiLo + ul * TwoPiHi;
   if (negative) b = {-b.Hi, -b.Lo};
-  return {static_cast<int>(rounded & 1023), b.Hi, b.Lo};
+  return {index, b.Hi, b.Lo};
 }
 
-// cos b - 1 as a double-double and sin b - b as a double.
+// cos b - 1 and sin b - b, small beside 1 and b: 2^-19.7 and 2^-21.3 of them.
 struct SmallAngle {
-  double CosMinusOneHi;
-  double CosMinusOneLo;
+  double CosMinusOne;
   double SinMinusB;
 };
 
-inline SmallAngle Expand(double bh, double bl) {
-  DoubleDouble b2 = TwoProduct(bh, bh);
-  b2.Lo += 2 * bh * bl;
-  const double b2h = b2.Hi;
-  SmallAngle e;
-  e.CosMinusOneHi = -0.5 * b2h;
-  e.CosMinusOneLo = -0.5 * b2.Lo + (b2h * b2h) * (1.0 / 24 - b2h * (1.0 / 720));
-  e.SinMinusB = (bh * b2h) * (-1.0 / 6 + b2h * (1.0 / 120 - b2h * (1.0 / 5040))) - 0.5 * b2h * bl;
-  return e;
+[[gnu::always_inline]] inline SmallAngle Expand(double bh, double bl) {
+  const double b2 = bh * bh;
+  return {b2 * (-0.5 + b2 * (1.0 / 24 - b2 * (1.0 / 720))) - bh * bl,
+          (bh * b2) * (-1.0 / 6 + b2 * (1.0 / 120 - b2 * (1.0 / 5040))) - 0.5 * b2 * bl};
 }
 
-// sin(a + b) for the table angle a = 2 pi j / 1024 (j 0 to 255).
-DoubleDouble SinOfSum(int j, double bh, double bl) {
+// sin(a + b) for the table angle a = 2 pi j / 2048 (j 0 to 511):
+// S + C b + S (cos b - 1) + C (sin b - b).
+[[gnu::always_inline]] inline DoubleDouble SinOfSum(int j, double bh, double bl) {
   const double* row = AngleTable[j];
   const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
   const SmallAngle e = Expand(bh, bl);
-  DoubleDouble cb = TwoProduct(ch, bh);  // C b
-  cb.Lo += ch * bl + cl * bh;
-  DoubleDouble sc = TwoProduct(sh, e.CosMinusOneHi);  // S (cos b - 1)
-  sc.Lo += sh * e.CosMinusOneLo + sl * e.CosMinusOneHi;
-  const DoubleDouble s1 = FastTwoSum(sh, cb.Hi);
-  const DoubleDouble s2 = FastTwoSum(s1.Hi, sc.Hi);
-  const double lo = s1.Lo + s2.Lo + cb.Lo + sc.Lo + sl + ch * e.SinMinusB;
-  return FastTwoSum(s2.Hi, lo);
+  const DoubleDouble cb = TwoProduct(ch, bh);
+  const DoubleDouble s = FastTwoSum(sh, cb.Hi);
+  const double lo = ((s.Lo + cb.Lo) + (ch * bl + cl * bh + sl)) + (sh * e.CosMinusOne + ch * e.SinMinusB);
+  return FastTwoSum(s.Hi, lo);
 }
 
-// cos(a + b) for the table angle a = 2 pi j / 1024 (j 0 to 255).
-DoubleDouble CosOfSum(int j, double bh, double bl) {
+// cos(a + b) for the table angle a = 2 pi j / 2048 (j 0 to 511):
+// C - S b + C (cos b - 1) - S (sin b - b).
+[[gnu::always_inline]] inline DoubleDouble CosOfSum(int j, double bh, double bl) {
   const double* row = AngleTable[j];
   const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
   const SmallAngle e = Expand(bh, bl);
-  DoubleDouble sb = TwoProduct(sh, bh);  // S b
-  sb.Lo += sh * bl + sl * bh;
-  DoubleDouble cc = TwoProduct(ch, e.CosMinusOneHi);  // C (cos b - 1)
-  cc.Lo += ch * e.CosMinusOneLo + cl * e.CosMinusOneHi;
-  const DoubleDouble s1 = FastTwoSum(ch, -sb.Hi);
-  const DoubleDouble s2 = FastTwoSum(s1.Hi, cc.Hi);
-  const double lo = s1.Lo + s2.Lo - sb.Lo + cc.Lo + cl - sh * e.SinMinusB;
-  return FastTwoSum(s2.Hi, lo);
+  const DoubleDouble sb = TwoProduct(sh, bh);
+  const DoubleDouble s = FastTwoSum(ch, -sb.Hi);
+  const double lo = ((s.Lo - sb.Lo) + (cl - sh * bl - sl * bh)) + (ch * e.CosMinusOne - sh * e.SinMinusB);
+  return FastTwoSum(s.Hi, lo);
 }
 
-// sin(x + quarter pi / 2) for x > 0 in the fast range, rounded if the
-// error bound allows.
-QuickResult Quick(double x, int quarter) {
+// sin(x + quarter pi / 2) for x > 0 in the fast range, unrounded.
+[[gnu::always_inline]] inline DoubleDouble Evaluate(double x, int quarter) {
   const Reduced r = Reduce(x);
-  const int quadrant = ((r.Index >> 8) + quarter) & 3;
-  const int j = r.Index & 255;
-  DoubleDouble y = (quadrant & 1) == 0 ? SinOfSum(j, r.Bh, r.Bl) : CosOfSum(j, r.Bh, r.Bl);
-  if (quadrant >= 2) y = {-y.Hi, -y.Lo};
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int j = r.Index & 511;
+  const DoubleDouble y = (quadrant & 1) == 0 ? SinOfSum(j, r.Bh, r.Bl) : CosOfSum(j, r.Bh, r.Bl);
+  return quadrant >= 2 ? DoubleDouble{-y.Hi, -y.Lo} : y;
+}
+
+// The rounding of y if its error bound, doubled to cover the test's own
+// roundings, leaves no doubt; NaN otherwise.
+[[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
   const double bound = std::fabs(y.Hi) * (2 * QuickErrorBound);
   const double lower = y.Hi + (y.Lo - bound);
   const double upper = y.Hi + (y.Lo + bound);
-  return {y.Hi, y.Lo, lower, lower == upper};
+  return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
+}
+
+QuickResult Quick(double x, int quarter) {
+  const DoubleDouble y = Evaluate(x, quarter);
+  const double rounded = RoundedOrNaN(y);
+  return {y.Hi, y.Lo, rounded, rounded == rounded};
 }
 
 }  // namespace
@@ -209,14 +216,15 @@ double Sin(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowSin(x) : x - x;  // NaN for NaN and infinities
-  const trig::QuickResult r = trig::QuickSin(x);
-  return r.Decided ? r.Rounded : trig::SlowSin(x);
+  const double r = trig::RoundedOrNaN(trig::Evaluate(ax, 0));
+  if (r != r) return trig::SlowSin(x);
+  return x < 0 ? -r : r;
 }
 
 double Cos(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowCos(x) : x - x;
-  const trig::QuickResult r = trig::QuickCos(x);
-  return r.Decided ? r.Rounded : trig::SlowCos(x);
+  const double r = trig::RoundedOrNaN(trig::Evaluate(ax, 1));
+  return r == r ? r : trig::SlowCos(x);
 }
