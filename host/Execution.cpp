@@ -3,8 +3,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/OutputFile.h"
-
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 
@@ -14,8 +12,14 @@ namespace {
 // would look for a bare file name in the Windows folder.
 std::u16string FullPath(const std::string& settingsPath) {
   if (settingsPath.empty()) return u"";
-  const std::u8string absolute = std::filesystem::absolute(PathFromUtf8(settingsPath)).u8string();
+#ifdef _WIN32
+  const std::filesystem::path given(std::u8string(settingsPath.begin(), settingsPath.end()));
+  const std::u8string absolute = std::filesystem::absolute(given).u8string();
   return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(absolute.data()), absolute.size()));
+#else
+  // A name's bytes need not be UTF-8: every byte reaches the module.
+  return Utf16FromPathBytes(std::filesystem::absolute(settingsPath).native());
+#endif
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ struct Grid {
 
 // A ShapeBuffer whose every byte starts as fill, the keep mask included
 // unless keepMask (257 * 257 bytes) is given, after one execution of the
-// settings file at path (UTF-8).
+// settings file at path (UTF-8 on Windows, the name's bytes elsewhere).
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask);
 
-// The settings an execution of the settings file at path (UTF-8) uses, read
+// The settings an execution of the settings file at path (as for Execute) uses, read
 // by the module's own reader.
 RingSettings SettingsUsed(const std::string& settingsPath);
 

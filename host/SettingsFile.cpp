@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
 namespace {
@@ -23,16 +24,21 @@ std::string DoubleText(double value, char16_t separator) {
 
 }  // namespace
 
+std::string SettingText(const SettingKey& key, const RingSettings& s, char16_t separator) {
+  switch (key.Rule) {
+    case SettingRule::Integer:
+      return std::to_string(s.*key.Integer);
+    case SettingRule::FloatingPoint:
+      return DoubleText(s.*key.FloatingPoint, separator);
+    case SettingRule::Boolean:
+      return s.*key.Boolean ? "1" : "0";
+  }
+  return {};
+}
+
 std::string SettingsFileText(const RingSettings& s, char16_t separator) {
-  std::string text = "[Setup]\r\n";
-  text += "Type=" + std::to_string(s.Type) + "\r\n";
-  text += "Aspect rate=" + std::to_string(s.AspectRate) + "\r\n";
-  text += "Count=" + std::to_string(s.Count) + "\r\n";
-  text += "R1=" + DoubleText(s.R1, separator) + "\r\n";
-  text += "R2=" + DoubleText(s.R2, separator) + "\r\n";
-  text += "Columns=" + std::to_string(s.Columns) + "\r\n";
-  text += "Twsit=" + std::to_string(s.Twist) + "\r\n";
-  text += "Crystallized=" + std::string(s.Crystallized ? "1" : "0") + "\r\n";
+  std::string text = "[" + Utf16ToUtf8(SettingsSection) + "]\r\n";
+  for (const SettingKey& key : SettingKeys) text += Utf16ToUtf8(key.Key) + "=" + SettingText(key, s, separator) + "\r\n";
   // A separator beyond ASCII needs a file every platform reads alike: the
   // Windows API reads a file without byte-order mark in the ANSI code page.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;

@@ -1,24 +1,27 @@
 // velorn: the test host. Loads a Velorn module as a host application does,
 // runs it on a settings file and turns the result into files and pictures.
+// This file is the command line; each command's work is in a file of its
+// own (RunCommand, DumpCommand, ...).
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "host/Execution.h"
+#include "host/DumpCommand.h"
+#include "host/Failure.h"
 #include "host/Mesh.h"
-#include "host/MeshChecks.h"
-#include "host/MeshFormats.h"
 #include "host/ModuleLoader.h"
+#include "host/OptionValues.h"
 #include "host/OutputFile.h"
 #include "host/Preview.h"
+#include "host/RunCommand.h"
 #include "host/SettingsFile.h"
 #include "settings/DecimalSeparator.h"
+#include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
 #ifdef _WIN32
@@ -27,208 +30,249 @@
 
 namespace {
 
-// Every failure ends the command with one line on stderr.
-struct Failure {
-  std::string Message;
+// Each command's usage, as the usage messages quote it.
+struct Usage {
+  const char* Command;
+  const char* Text;
+};
+const Usage Usages[] = {
+    {"name", "velorn name [--module M]"},
+    {"settings", "velorn settings [--type N] [--aspect-rate N] [--count N] [--r1 X] [--r2 X] [--columns N] "
+                 "[--twist N] [--crystallized 0|1] -o FILE.ini"},
+    {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
+    {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
 };
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+std::string CommandNames() {
+  std::string names;
+  for (const Usage& u : Usages) names += (names.empty() ? "" : ", ") + std::string(u.Command);
+  return names;
 }
 
-std::string Extension(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Lower(path.substr(dot));
+std::string UsageOf(const std::string& command) {
+  for (const Usage& u : Usages)
+    if (command == u.Command) return u.Text;
+  return "velorn COMMAND [OPTIONS], where COMMAND is one of " + CommandNames();
 }
 
-LoadedModule LoadModule(const std::string& path) {
-  LoadedModule module;
-  std::string error;
-  if (!module.Load(path, error)) throw Failure{error};
-  return module;
+// A mistake on the command line: what is wrong, the command's usage, and
+// where to read more, on one line.
+Failure Mistake(const std::string& command, const std::string& what) {
+  const std::string help = command.empty() ? "velorn --help" : "velorn " + command + " --help";
+  return UsageFailure(what + " (usage: " + UsageOf(command) + "; see " + help + ")");
 }
 
-// The host reads the file itself first, so that a file the user named but
-// nobody can read is an error rather than a ring of defaults.
-void CheckReadable(const std::string& settingsPath) {
-  std::string bytes, error;
-  if (!ReadWholeFile(settingsPath, bytes, error)) throw Failure{"settings file " + error};
-}
+// The option that writes each setting, in the order of SettingKeys.
+struct SettingOption {
+  const char* Option;
+  const char* Meaning;
+  const char* Accepts;
+};
+constexpr const char* AnyInteger = "an integer from -2147483648 to 2147483647";
+constexpr SettingOption SettingOptions[] = {
+    {"--type", "the ring turns N + 1 times around the axis", AnyInteger},
+    {"--aspect-rate", "grid: 1 gives 65 by 17, 2 gives 129 by 9, anything else 33 by 33", AnyInteger},
+    {"--count", "the core winds (type + 1) * N - 1 times around the base circle", AnyInteger},
+    {"--r1", "radius of the core's winding, in 1/128 of the ring's size", "a finite number"},
+    {"--r2", "tube radius, in 1/128 of the ring's size", "a finite number"},
+    {"--columns", "3 to 8: polygonal section with that many sides; anything else: circle", AnyInteger},
+    {"--twist", "whole turns of the polygon along the ring", AnyInteger},
+    {"--crystallized", "1 puts polygon points on the corners, 0 spreads them along the sides", "0 or 1"},
+};
+static_assert(std::size(SettingOptions) == std::size(SettingKeys));
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::string error;
-  if (!WriteFileAtomically(path, bytes, error)) throw Failure{"output " + error};
-  std::printf("wrote %s\n", path.c_str());
-}
-
-std::string Number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g", v);
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
   return text;
 }
 
-void PrintSummary(const LoadedModule& module, const Grid& grid) {
-  double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  std::numeric_limits<double>::infinity()};
-  double hi[3] = {-lo[0], -lo[1], -lo[2]};
-  for (const Dbl3D& p : grid.Points) {
-    const double c[3] = {p.X, p.Y, p.Z};
-    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+// Converts an option's text into its setting.
+void SetFromOption(const SettingKey& key, const SettingOption& option, const std::string& text, RingSettings& s) {
+  switch (key.Rule) {
+    case SettingRule::Integer:
+      s.*key.Integer = static_cast<int32_t>(IntegerOption(option.Option, text, INT32_MIN, INT32_MAX, option.Accepts));
+      break;
+    case SettingRule::FloatingPoint:
+      s.*key.FloatingPoint = NumberOption(option.Option, text);
+      break;
+    case SettingRule::Boolean:
+      s.*key.Boolean = IntegerOption(option.Option, text, 0, 1, option.Accepts) != 0;
+      break;
   }
-  std::printf("module: %s\n", Utf16ToUtf8(module.Name()).c_str());
-  std::printf("grid: RowCount %d, ColumnCount %d\n", grid.RowCount, grid.ColumnCount);
-  std::printf("bounding box: X %s to %s, Y %s to %s, Z %s to %s\n", Number(lo[0]).c_str(), Number(hi[0]).c_str(),
-              Number(lo[1]).c_str(), Number(hi[1]).c_str(), Number(lo[2]).c_str(), Number(hi[2]).c_str());
 }
 
-Grid ExecuteForGrid(const LoadedModule& module, const std::string& settingsPath) {
-  Grid grid;
-  std::string error;
-  if (!ReadGrid(Execute(module, settingsPath, 0, {}), grid, error)) throw Failure{error};
-  return grid;
-}
+// Every option is taken as text and converted by this file, so that each
+// message names the option and what it accepts.
+struct CommandLine {
+  CLI::App App{"The Velorn test host: runs the plug-in module as a host application does.", "velorn"};
+  std::string ModulePath = ExecutableDirectory() + "Velorn.qdx";
 
-void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %s\n", warning.c_str()); }
+  CLI::App* Name = nullptr;
 
-void RunCommand(const std::string& modulePath, const std::string& settingsPath, const std::vector<std::string>& outputs,
-                const std::string& png, int size, double crease) {
-  for (const std::string& out : outputs) {
-    const std::string ext = Extension(out);
-    if (ext.empty() || !IsMeshFormat(ext.substr(1)))
-      throw Failure{"output " + out + ": unknown format '" + ext + "' (use .obj, .stl, .ply, .glb or .json)"};
-  }
-  if (!png.empty() && Extension(png) != ".png") throw Failure{"preview " + png + ": the file name must end in .png"};
-  const LoadedModule module = LoadModule(modulePath);
-  CheckReadable(settingsPath);
-  const Grid grid = ExecuteForGrid(module, settingsPath);
-  const RingSettings used = SettingsUsed(settingsPath);
-  const Mesh mesh = BuildMesh(grid, crease);
-  if (outputs.empty() && png.empty()) {
-    PrintSummary(module, grid);
-    for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
-    return;
-  }
-  // Every file is checked before the first is written: all or nothing.
-  for (const std::string& out : outputs) {
-    const std::string problem = MeshFileProblem(Extension(out).substr(1), grid, mesh, used);
-    if (!problem.empty()) throw Failure{"output " + out + ": " + problem};
-  }
-  if (!png.empty()) {
-    std::string problem = NoTrianglesCause(grid, mesh, used);
-    if (problem.empty()) problem = UnholdableCoordinates(mesh, false);
-    if (!problem.empty()) throw Failure{"preview " + png + ": " + problem};
-  }
-  if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
-  for (const std::string& out : outputs) Write(out, MeshFile(Extension(out).substr(1), grid, mesh, used));
-  if (!png.empty()) Write(png, PreviewPng(mesh, size));
-}
+  CLI::App* Settings = nullptr;
+  std::string SettingTexts[std::size(SettingKeys)];
+  std::string SettingsOutput;
 
-void DumpCommand(const std::string& modulePath, const std::string& settingsPath, int fill, const std::string& maskPath,
-                 const std::string& out) {
-  std::vector<uint8_t> mask;
-  if (!maskPath.empty()) {
-    std::string bytes, error;
-    if (!ReadWholeFile(maskPath, bytes, error)) throw Failure{"keep mask " + error};
-    if (bytes.size() != SHAPE_GRID_SIZE * SHAPE_GRID_SIZE)
-      throw Failure{"keep mask " + maskPath + ": must be 66049 bytes (257 by 257), not " +
-                    std::to_string(bytes.size())};
-    mask.assign(bytes.begin(), bytes.end());
+  CLI::App* Run = nullptr;
+  RunRequest RunArgs;
+  std::string SizeText, CreaseText;
+
+  CLI::App* Dump = nullptr;
+  DumpRequest DumpArgs;
+  std::string FillText;
+
+  CommandLine() {
+    App.allow_extras();
+    const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn)";
+    const auto addModule = [&](CLI::App* command) {
+      command->add_option("--module", ModulePath, moduleHelp)->option_text("M");
+    };
+
+    Name = App.add_subcommand("name", "print the module's display name");
+    addModule(Name);
+
+    Settings = App.add_subcommand("settings", "write a settings file as a host does");
+    const RingSettings defaults;
+    for (size_t k = 0; k < std::size(SettingKeys); ++k) {
+      const SettingOption& o = SettingOptions[k];
+      const std::string help = std::string(o.Meaning) + " (writes \"" + Utf16ToUtf8(SettingKeys[k].Key) +
+                               "\"; default " + SettingText(SettingKeys[k], defaults, u'.') + ")";
+      Settings->add_option(o.Option, SettingTexts[k], help)->option_text(k == 7 ? "0|1" : k == 3 || k == 4 ? "X" : "N");
+    }
+    Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (required; - for standard output)")
+        ->option_text("FILE.ini");
+
+    Run = App.add_subcommand("run", "execute once and export the surface; without outputs, a summary");
+    Run->add_option("settings", RunArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+    addModule(Run);
+    Run->add_option("-o,--output", RunArgs.Outputs,
+                    "a mesh file to write (repeatable), by its extension (" + MeshFormatNames() + ")" +
+                        "; - for standard output, with --format")
+        ->option_text("OUT");
+    Run->add_option("--format", RunArgs.Format, "the format of -o -: " + MeshFormatNames())->option_text("F");
+    Run->add_option("--png", RunArgs.Png, "a preview picture to write")->option_text("OUT.png");
+    Run->add_option("--size", SizeText,
+                    "the preview's width and height in pixels, 16 to " + std::to_string(MaxPreviewSize) + " (default 512)")
+        ->option_text("PX");
+    Run->add_option("--crease", CreaseText,
+                    "degrees, 0 to 180: faces meeting more sharply keep a sharp edge (default " +
+                        NumberText(DefaultCreaseAngle) + ")")
+        ->option_text("DEG");
+
+    Dump = App.add_subcommand("dump", "execute once and write the whole host buffer");
+    Dump->add_option("settings", DumpArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+    addModule(Dump);
+    Dump->add_option("--fill", FillText, "the byte every buffer byte starts as, 0 to 255 (default 0)")
+        ->option_text("BYTE");
+    Dump->add_option("--keep-mask", DumpArgs.KeepMaskPath,
+                     "257 by 257 keep-mask bytes for the buffer (default: the fill)")
+        ->option_text("FILE");
+    Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (required; - for standard output)")
+        ->option_text("BUFFER.bin");
+
+    for (CLI::App* command : App.get_subcommands({})) command->allow_extras();
   }
-  const LoadedModule module = LoadModule(modulePath);
-  CheckReadable(settingsPath);
-  const std::vector<uint8_t> buffer = Execute(module, settingsPath, static_cast<uint8_t>(fill), mask);
-  Write(out, std::string(buffer.begin(), buffer.end()));
+
+  // The command that was given, or null.
+  CLI::App* Given() {
+    for (CLI::App* command : App.get_subcommands({}))
+      if (command->parsed()) return command;
+    return nullptr;
+  }
+
+  // Runs the command given. Throws a Failure.
+  void Execute() {
+    CLI::App* command = Given();
+    const std::string name = command->get_name();
+    for (const std::string& extra : command->remaining())
+      throw Mistake(name, (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + extra);
+    auto required = [&](const std::string& value, const std::string& what) {
+      if (value.empty()) throw Mistake(name, what + " is missing");
+    };
+
+    if (command == Name) {
+      LoadedModule module;
+      std::string error;
+      if (!module.Load(ModulePath, error)) throw Failure{error};
+      std::printf("%s\n", Utf16ToUtf8(module.Name()).c_str());
+    } else if (command == Settings) {
+      required(SettingsOutput, "-o FILE.ini");
+      RingSettings settings;
+      for (size_t k = 0; k < std::size(SettingKeys); ++k)
+        if (Settings->get_option(SettingOptions[k].Option)->count() > 0)
+          SetFromOption(SettingKeys[k], SettingOptions[k], SettingTexts[k], settings);
+      // Written with the separator of the user's locale, as the module reads it.
+      WriteOutput(SettingsOutput, SettingsFileText(settings, QueryDecimalSeparator()));
+      if (SettingsOutput != "-") std::printf("wrote %s\n", SettingsOutput.c_str());
+    } else if (command == Run) {
+      required(RunArgs.SettingsPath, "the settings file");
+      RunArgs.ModulePath = ModulePath;
+      if (Run->get_option("--size")->count() > 0)
+        RunArgs.Size = static_cast<int>(IntegerOption("--size", SizeText, 16, MaxPreviewSize,
+                                                      "a size in pixels, 16 to " + std::to_string(MaxPreviewSize)));
+      if (Run->get_option("--crease")->count() > 0) {
+        RunArgs.Crease = NumberOption("--crease", CreaseText);
+        if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= 180))
+          throw UsageFailure("--crease accepts an angle in degrees from 0 to 180, not '" + CreaseText + "'");
+      }
+      RunCommand(RunArgs);
+    } else if (command == Dump) {
+      required(DumpArgs.SettingsPath, "the settings file");
+      required(DumpArgs.Output, "-o BUFFER.bin");
+      DumpArgs.ModulePath = ModulePath;
+      if (Dump->get_option("--fill")->count() > 0) DumpArgs.Fill = ByteOption("--fill", FillText);
+      DumpCommand(DumpArgs);
+    }
+  }
+};
+
+// Standard output must have taken everything: a full disk is a failure too.
+bool StandardOutputFlushed() {
+  std::cout.flush();
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
 }
 
 int Main(int argc, char** argv) {
-  CLI::App app{"The Velorn test host: runs the plug-in module as a host application does.", "velorn"};
-  app.require_subcommand(1);
-  std::string modulePath = ExecutableDirectory() + "Velorn.qdx";
-  const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn)";
-  const auto finite = CLI::Validator(
-      [](std::string& text) {
-        const double v = std::strtod(text.c_str(), nullptr);
-        return std::isfinite(v) ? std::string() : "must be a finite number, not " + text;
-      },
-      "NUMBER");
-
-  CLI::App* name = app.add_subcommand("name", "print the module's display name");
-  name->add_option("--module", modulePath, moduleHelp);
-
-  RingSettings settings;
-  std::string settingsOut;
-  CLI::App* write = app.add_subcommand("settings", "write a settings file as a host does");
-  write->add_option("--type", settings.Type, "turns around the axis, minus one");
-  write->add_option("--aspect-rate", settings.AspectRate, "grid: 0 33x33, 1 65x17, 2 129x9");
-  write->add_option("--count", settings.Count, "windings factor");
-  write->add_option("--r1", settings.R1, "core winding radius, 1/128 units")->check(finite);
-  write->add_option("--r2", settings.R2, "tube radius, 1/128 units")->check(finite);
-  write->add_option("--columns", settings.Columns, "polygon sides (3 to 8), 0 for a circle");
-  write->add_option("--twist", settings.Twist, "whole turns of the polygon along the ring");
-  int crystallized = 1;
-  write->add_option("--crystallized", crystallized, "polygon points on the corners")->check(CLI::IsMember({0, 1}));
-  write->add_option("-o,--output", settingsOut, "the settings file to write")->required();
-
-  std::string settingsPath, pngPath;
-  std::vector<std::string> outputs;
-  int size = 512;
-  double crease = DefaultCreaseAngle;
-  CLI::App* run = app.add_subcommand("run", "execute once and export the surface");
-  run->add_option("settings", settingsPath, "the settings file")->required();
-  run->add_option("--module", modulePath, moduleHelp);
-  run->add_option("-o,--output", outputs, "a .obj, .stl, .ply, .glb or .json file to write (repeatable)");
-  run->add_option("--png", pngPath, "a preview picture to write");
-  run->add_option("--size", size, "the preview's width and height in pixels")->check(CLI::Range(16, MaxPreviewSize));
-  run->add_option("--crease", crease, "degrees: faces meeting more sharply keep a sharp edge (0 to 180)")
-      ->check(CLI::Range(0.0, 180.0));
-
-  std::string dumpOut, maskPath;
-  int fill = 0;
-  CLI::App* dump = app.add_subcommand("dump", "execute once and write the whole host buffer");
-  dump->add_option("settings", settingsPath, "the settings file")->required();
-  dump->add_option("--module", modulePath, moduleHelp);
-  dump->add_option("--fill", fill, "the byte every buffer byte starts as")->check(CLI::Range(0, 255));
-  dump->add_option("--keep-mask", maskPath, "257 by 257 keep-mask bytes for the buffer");
-  dump->add_option("-o,--output", dumpOut, "the buffer file to write")->required();
-
-  const CLI::App* commands[] = {name, write, run, dump};
-  if (argc > 1 && argv[1][0] != '-' &&
-      std::none_of(std::begin(commands), std::end(commands), [&](const CLI::App* c) { return c->check_name(argv[1]); })) {
-    std::fprintf(stderr, "velorn: unknown command '%s' (use name, settings, run or dump)\n", argv[1]);
+  CommandLine line;
+  CLI::App& app = line.App;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s; see velorn --help\n", UsageOf("").c_str());
     return 2;
   }
+  const std::string first = argv[1];
+  const bool known = first == "-h" || first == "--help";
+  CLI::App* command = nullptr;
+  for (CLI::App* c : app.get_subcommands({}))
+    if (c->check_name(first)) command = c;
+  int code = 0;
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "velorn: %s\n", e.what());
-    return 2;
-  }
-
-  try {
-    if (name->parsed()) {
-      const LoadedModule module = LoadModule(modulePath);
-      std::printf("%s\n", Utf16ToUtf8(module.Name()).c_str());
-    } else if (write->parsed()) {
-      settings.Crystallized = crystallized != 0;
-      Write(settingsOut, SettingsFileText(settings, QueryDecimalSeparator()));
-    } else if (run->parsed()) {
-      RunCommand(modulePath, settingsPath, outputs, pngPath, size, crease);
-    } else if (dump->parsed()) {
-      DumpCommand(modulePath, settingsPath, fill, maskPath, dumpOut);
+    if (command == nullptr && !known) {
+      throw Mistake("", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first);
     }
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+      code = app.exit(e);
+      return StandardOutputFlushed() ? code : 1;
+    } catch (const CLI::ParseError& e) {
+      throw Mistake(command != nullptr ? command->get_name() : "", e.what());
+    }
+    line.Execute();
   } catch (const Failure& f) {
     std::fprintf(stderr, "velorn: %s\n", f.Message.c_str());
-    return 1;
+    return f.Usage ? 2 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velorn: %s\n", e.what());
     return 1;
   }
-  return 0;
+  if (!StandardOutputFlushed()) {
+    std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ ProfileReader::ProfileReader(std::u16string_view path) : Path(path) {}
 ProfileReader::~ProfileReader() = default;
 
 void ProfileReader::Load() {
-  WithFileBytes(Utf16ToUtf8(Path), [this](std::string_view bytes) { Decode(bytes, Text); });
+  WithFileBytes(PathBytesFromUtf16(Path), [this](std::string_view bytes) { Decode(bytes, Text); });
   Loaded = true;
   Entries.reserve(16);
   const std::u16string_view text(Text);

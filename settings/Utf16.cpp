@@ -92,3 +92,63 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   }
   return out;
 }
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0.
+size_t SequenceLength(const unsigned char* s, size_t n, size_t i) {
+  const unsigned char b0 = s[i];
+  if (b0 < 0x80) return 1;
+  size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+  }
+  if (len == 0 || i + len > n || s[i + 1] < lo || s[i + 1] > hi) return 0;
+  for (size_t k = 2; k < len; ++k)
+    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::u16string Utf16FromPathBytes(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t len = SequenceLength(s, bytes.size(), i);
+    if (len == 0) {
+      out.push_back(static_cast<char16_t>(0xDC00 + s[i]));
+      ++i;
+      continue;
+    }
+    AppendUtf8AsUtf16(bytes.substr(i, len), out);
+    i += len;
+  }
+  return out;
+}
+
+std::string PathBytesFromUtf16(std::u16string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  size_t start = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char16_t unit = in[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+      continue;
+    }
+    if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      out += Utf16ToUtf8(in.substr(start, i - start));
+      out.push_back(static_cast<char>(unit - 0xDC00));
+      start = i + 1;
+    }
+  }
+  out += Utf16ToUtf8(in.substr(start));
+  return out;
+}

@@ -1,5 +1,6 @@
 // Conversions between the UTF-16 text of the module boundary and UTF-8.
-// Invalid input never fails: what cannot be decoded becomes U+FFFD.
+// Invalid input never fails: what cannot be decoded becomes U+FFFD, except
+// in file names (the last two functions), which keep every byte.
 #pragma once
 
 #include <string>
@@ -16,3 +17,14 @@ std::u16string Utf8ToUtf16(std::string_view in);
 
 // UTF-16 to UTF-8; a lone surrogate yields U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view in);
+
+// A file name's bytes as UTF-16 for the module boundary. UTF-8 sequences
+// decode as usual; every byte that is not part of one becomes the lone
+// surrogate U+DC00 + byte (U+DC80 to U+DCFF), so that names in no encoding
+// at all reach the module intact.
+std::u16string Utf16FromPathBytes(std::string_view bytes);
+
+// The file name's bytes back from UTF-16: UTF-8, with each lone surrogate
+// U+DC80 to U+DCFF turned back into its byte. Any other lone surrogate names
+// no file and becomes U+FFFD.
+std::string PathBytesFromUtf16(std::u16string_view in);

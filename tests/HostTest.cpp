@@ -319,7 +319,7 @@ TEST_F(Host, BadInput) {
       {{"settings", "--count", "many", "-o", File("keep.obj")}, "--count"},
       {{"settings", "--type", "99999999999", "-o", File("keep.obj")}, "--type"},
       {{"settings", "--r1", "inf", "-o", File("keep.obj")}, "--r1"},
-      {{"settings", "--r2", "1,5", "-o", File("keep.obj")}, "--r2"},
+      {{"settings", "--r2", "1,5.0", "-o", File("keep.obj")}, "--r2"},
       {{"settings", "--crystallized", "2", "-o", File("keep.obj")}, "--crystallized"},
       {{"dump", File("ok.ini"), "--fill", "256", "-o", File("keep.obj")}, "--fill"},
       {{"dump", File("ok.ini"), "--keep-mask", File("short.bin"), "-o", File("keep.obj")}, "short.bin"},

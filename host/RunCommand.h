@@ -1,0 +1,23 @@
+// velorn run: one execution of the module, exported as meshes and a preview
+// picture, or summed up when nothing is to be written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunRequest {
+  std::string ModulePath;
+  std::string SettingsPath;
+  std::vector<std::string> Outputs;  // each by its extension; "-" standard output
+  std::string Format;                // the format of "-": obj, stl, ply, glb or json
+  std::string Png;                   // a preview picture, or empty
+  std::optional<int> Size;           // the preview's width and height
+  std::optional<double> Crease;      // degrees: sharper edges keep their own normals
+};
+
+// Throws a Failure (a usage failure for a request that makes no sense).
+void RunCommand(const RunRequest& request);
+
+// The names of the mesh formats, as --format takes them: "obj, stl, ...".
+std::string MeshFormatNames();

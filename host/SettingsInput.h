@@ -1,0 +1,35 @@
+// What the host reads: the settings file it hands to the module, and keep
+// masks. Anything readable will do, not only regular files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Settings that do not come from a regular file are read up to this size.
+constexpr size_t MaxSettingsBytes = size_t{16} << 20;
+
+// The settings file as the module will open it. A regular file is handed on
+// by its own name; anything else readable (a pipe, /dev/stdin, a process
+// substitution, a FIFO, a device) is read here, up to MaxSettingsBytes, into
+// a private temporary file that goes to the module instead and is removed
+// with this object (or by a signal, see TemporaryFiles.h). Throws a Failure
+// when the file cannot be read or is too long.
+class SettingsInput {
+ public:
+  explicit SettingsInput(const std::string& path);
+  ~SettingsInput();
+  SettingsInput(const SettingsInput&) = delete;
+  SettingsInput& operator=(const SettingsInput&) = delete;
+
+  // The name to give the module.
+  const std::string& Path() const { return Copy.empty() ? Given : Copy; }
+
+ private:
+  std::string Given, Copy;
+};
+
+// The 257 by 257 keep-mask bytes from path, read from any readable file;
+// throws a Failure unless it holds exactly that many bytes.
+std::vector<uint8_t> ReadKeepMask(const std::string& path);
