@@ -37,8 +37,15 @@ std::string SettingText(const SettingKey& key, const RingSettings& s, char16_t s
 }
 
 std::string SettingsFileText(const RingSettings& s, char16_t separator) {
-  std::string text = "[" + Utf16ToUtf8(SettingsSection) + "]\r\n";
-  for (const SettingKey& key : SettingKeys) text += Utf16ToUtf8(key.Key) + "=" + SettingText(key, s, separator) + "\r\n";
+  std::string text = "[";
+  text += Utf16ToUtf8(SettingsSection);
+  text += "]\r\n";
+  for (const SettingKey& key : SettingKeys) {
+    text += Utf16ToUtf8(key.Key);
+    text += '=';
+    text += SettingText(key, s, separator);
+    text += "\r\n";
+  }
   // A separator beyond ASCII needs a file every platform reads alike: the
   // Windows API reads a file without byte-order mark in the ANSI code page.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
