@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/Vector.h"
+#include "surface/Section.h"
 
 namespace {
 
@@ -67,18 +68,34 @@ struct Corners {  // union-find over face corners: a set is a smooth region arou
   }
 };
 
-void AddCreaseNormals(Mesh& mesh) {
+// The unit vector (a1 - a0) x (b1 - b0), or zero, for any finite points.
+Dbl3D UnitCross(const Dbl3D& a0, const Dbl3D& a1, const Dbl3D& b0, const Dbl3D& b1) {
+  const Dbl3D* points[4] = {&a0, &a1, &b0, &b1};
+  for (const Dbl3D* p : points)
+    if (!IsFinite(*p)) return {0, 0, 0};
+  const int e = ScaleExponent(points, 4);
+  return Unit(Cross(Scaled(a1, e) - Scaled(a0, e), Scaled(b1, e) - Scaled(b0, e)));
+}
+
+// faceNormals: the normal each face lends the points round it. rowOf: the
+// grid row of each vertex; alongRing: the vertices before and after it in
+// its grid column. roundSection: the section is a circle, smooth all round
+// however coarsely the grid samples it.
+void AddCreaseNormals(Mesh& mesh, const std::vector<Dbl3D>& faceNormals, const std::vector<int>& rowOf,
+                      const std::vector<std::array<int, 2>>& alongRing, bool roundSection) {
   const size_t faces = mesh.Faces.size();
-  std::vector<Dbl3D> faceNormals(faces);
-  for (size_t f = 0; f < faces; ++f) faceNormals[f] = FaceNormal(mesh, mesh.Faces[f]);
 
   // Faces join across an edge they share when they meet at no more than the
-  // crease angle. A face without area joins its neighbours (it weighs nothing).
+  // crease angle. The ring is a smooth sweep, and a circular section smooth
+  // all round: a coarse grid's angles there are sampling, not edges, so
+  // those faces join whenever the crease angle is above 0. A face without
+  // area joins its neighbours (it weighs nothing).
   const double pi = 3.141592653589793;
   const double minCos = std::cos(std::min(mesh.CreaseAngle, 180.0) * pi / 180);
-  auto smooth = [&](size_t f, size_t g) {
+  auto smooth = [&](size_t f, size_t g, const std::pair<int, int>& edge) {
     if (!(mesh.CreaseAngle > 0)) return false;
-    if (mesh.CreaseAngle >= 180) return true;
+    if (mesh.CreaseAngle >= 180 || roundSection) return true;
+    if (rowOf[edge.first] == rowOf[edge.second]) return true;  // an edge across the ring
     const Dbl3D &a = faceNormals[f], &b = faceNormals[g];
     if (Dot(a, a) == 0 || Dot(b, b) == 0) return true;
     return Dot(a, b) >= minCos;
@@ -99,29 +116,45 @@ void AddCreaseNormals(Mesh& mesh) {
     for (size_t x = 0; x < users.size(); ++x)
       for (size_t y = x + 1; y < users.size(); ++y) {
         const int f = users[x].first, g = users[y].first;
-        if (!smooth(f, g)) continue;
+        if (!smooth(f, g, edge)) continue;
         corners.Join(cornerOf(f, edge.first), cornerOf(g, edge.first));
         corners.Join(cornerOf(f, edge.second), cornerOf(g, edge.second));
       }
 
-  // Each region's normal: its faces' normals weighted by their angle at the
-  // vertex, which keeps the normal of a flat side on the side whatever way
-  // its quads are split into triangles.
+  // Each region's faces, weighted by their angle at the vertex, give its
+  // normal's side, and the normal where the grid gives none. The grid gives
+  // the surface's own: across the section, from the region's neighbours in
+  // the vertex's row (the side itself at a polygon's corner); along the
+  // ring, from the points before and after in the grid column.
   std::vector<Dbl3D> sums(faces * 3, Dbl3D{0, 0, 0});
+  std::vector<std::vector<int>> rowMates(faces * 3);
   for (size_t f = 0; f < faces; ++f) {
     const std::array<double, 3> angles = CornerAngles(mesh, mesh.Faces[f]);
     for (int c = 0; c < 3; ++c) {
-      const int root = corners.Find(static_cast<int>(f * 3 + c));
+      const int root = corners.Find(static_cast<int>(f * 3 + c)), v = mesh.Faces[f][c];
       sums[root] = sums[root] + angles[c] * faceNormals[f];
+      for (int w : {mesh.Faces[f][(c + 1) % 3], mesh.Faces[f][(c + 2) % 3]})
+        if (rowOf[w] == rowOf[v] && std::find(rowMates[root].begin(), rowMates[root].end(), w) == rowMates[root].end())
+          rowMates[root].push_back(w);
     }
   }
+  auto surfaceNormal = [&](int v, const std::vector<int>& mates) -> Dbl3D {
+    if (!(mesh.CreaseAngle > 0) || mates.empty() || mates.size() > 2) return {0, 0, 0};
+    const Dbl3D& across0 = mesh.Vertices[mates.size() == 1 ? v : mates[1]];
+    return UnitCross(across0, mesh.Vertices[mates[0]], mesh.Vertices[alongRing[v][0]], mesh.Vertices[alongRing[v][1]]);
+  };
   std::vector<int> normalOf(faces * 3, -1);
   mesh.FaceNormals.resize(faces);
   for (size_t f = 0; f < faces; ++f)
     for (int c = 0; c < 3; ++c) {
       const int root = corners.Find(static_cast<int>(f * 3 + c));
       if (normalOf[root] < 0) {
-        Dbl3D n = Unit(sums[root]);
+        const Dbl3D mean = Unit(sums[root]);
+        Dbl3D n = surfaceNormal(mesh.Faces[f][c], rowMates[root]);
+        if (Dot(n, mean) < 0) n = -1 * n;
+        // Where the grid's normal strays from the faces' (a fold, a
+        // collapsed row), the faces' own.
+        if (!(Dot(n, mean) > 0.7)) n = mean;
         // Faces that cancel out or have no area: the face's own normal, or
         // any unit vector, so that every normal a file carries is a unit one.
         if (Dot(n, n) == 0) n = faceNormals[f];
@@ -169,34 +202,49 @@ double RelativeVolume(const Mesh& mesh) {
   return volume;
 }
 
-Mesh BuildMesh(const Grid& grid, double creaseAngle) {
+Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngle) {
   Mesh mesh;
   mesh.CreaseAngle = creaseAngle;
   const int rows = grid.RowCount - 1, columns = grid.ColumnCount - 1;
-  std::vector<int> index(static_cast<size_t>(rows) * columns);
+  std::vector<int> index(static_cast<size_t>(rows) * columns), rowOf, quadOf;
   std::map<Key, int> welded;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
       const Dbl3D& p = grid.At(i, j);
       const auto [it, added] = welded.emplace(BitsOf(p), static_cast<int>(mesh.Vertices.size()));
-      if (added) mesh.Vertices.push_back(p);
+      if (added) mesh.Vertices.push_back(p), rowOf.push_back(i);
       index[static_cast<size_t>(i) * columns + j] = it->second;
     }
   }
   auto at = [&](int i, int j) { return index[static_cast<size_t>(i % rows) * columns + (j % columns)]; };
-  auto add = [&](int a, int b, int c) {
-    if (a != b && b != c && a != c) mesh.Faces.push_back({a, b, c});
+  auto add = [&](int a, int b, int c, int quad) {
+    if (a != b && b != c && a != c) mesh.Faces.push_back({a, b, c}), quadOf.push_back(quad);
   };
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
       const int p00 = at(i, j), p10 = at(i + 1, j), p11 = at(i + 1, j + 1), p01 = at(i, j + 1);
-      add(p00, p10, p11);
-      add(p00, p11, p01);
+      add(p00, p10, p11, i * columns + j);
+      add(p00, p11, p01, i * columns + j);
     }
   }
-  if (RelativeVolume(mesh) < 0)
+  const bool inward = RelativeVolume(mesh) < 0;
+  if (inward)
     for (auto& f : mesh.Faces) std::swap(f[1], f[2]);
-  AddCreaseNormals(mesh);
+  // Flat faces take their own normals; smooth ones their quad's.
+  std::vector<Dbl3D> faceNormals(mesh.Faces.size());
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    faceNormals[f] = FaceNormal(mesh, mesh.Faces[f]);
+    if (!(creaseAngle > 0)) continue;
+    const int i = quadOf[f] / columns, j = quadOf[f] % columns;
+    // A quad's two triangles share its normal, from its diagonals.
+    const Dbl3D n = UnitCross(mesh.Vertices[at(i, j)], mesh.Vertices[at(i + 1, j + 1)], mesh.Vertices[at(i + 1, j)],
+                              mesh.Vertices[at(i, j + 1)]);
+    faceNormals[f] = inward ? -1 * n : n;
+  }
+  std::vector<std::array<int, 2>> alongRing(mesh.Vertices.size());
+  for (int i = rows - 1; i >= 0; --i)
+    for (int j = columns - 1; j >= 0; --j) alongRing[at(i, j)] = {at(i + rows - 1, j), at(i + 1, j)};
+  AddCreaseNormals(mesh, faceNormals, rowOf, alongRing, !IsPolygon(settings.Columns));
   return mesh;
 }
 

@@ -8,7 +8,10 @@
 // Normals keep sharp edges: around each vertex, faces that meet across an
 // edge at no more than the crease angle share one normal (the mean of their
 // normals, weighted by each face's angle at the vertex); where they meet
-// more sharply the vertex has one normal on each side of the edge.
+// more sharply the vertex has one normal on each side of the edge. The ring
+// is smooth along its length and a circular section all round, however
+// coarse the grid: with any crease angle above 0 only a polygon's corners
+// can be sharp.
 #pragma once
 
 #include <array>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "host/Execution.h"
+#include "uCSType/RingSettings.h"
 
 constexpr double DefaultCreaseAngle = 30;  // degrees
 
@@ -27,9 +31,10 @@ struct Mesh {
   double CreaseAngle = DefaultCreaseAngle;     // degrees, 0 to 180
 };
 
-// creaseAngle in degrees: 0 gives every face its own flat normal, 180
-// smooths across every edge.
-Mesh BuildMesh(const Grid& grid, double creaseAngle = DefaultCreaseAngle);
+// settings: those of the execution that filled the grid (whether the
+// section is a polygon). creaseAngle in degrees: 0 gives every face its own
+// flat normal, 180 smooths across every edge.
+Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngle = DefaultCreaseAngle);
 
 // The unit normal of a face, or zero for a face without area. Exact in
 // direction for any finite coordinates, however large or small.

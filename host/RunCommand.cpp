@@ -105,7 +105,7 @@ void RunCommand(const RunRequest& request) {
   Grid grid;
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings used = SettingsUsed(settings.Path());
-  const Mesh mesh = BuildMesh(grid, request.Crease.value_or(DefaultCreaseAngle));
+  const Mesh mesh = BuildMesh(grid, used, request.Crease.value_or(DefaultCreaseAngle));
   if (request.Outputs.empty() && request.Png.empty()) {
     PrintSummary(module, grid);
     for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
