@@ -107,3 +107,18 @@ std::string ExecutableDirectory() {
 #endif
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+std::string DefaultModulePath() {
+  const std::string beside = ExecutableDirectory() + "Velorn.qdx";
+#ifdef VELORN_MODULE_FROM_HOST
+#ifdef _WIN32
+  const std::u16string wide = Utf8ToUtf16(beside);
+  const bool there = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES;
+#else
+  struct stat status;
+  const bool there = stat(beside.c_str(), &status) == 0;
+#endif
+  if (!there) return ExecutableDirectory() + VELORN_MODULE_FROM_HOST "/Velorn.qdx";
+#endif
+  return beside;
+}

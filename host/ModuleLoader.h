@@ -28,3 +28,7 @@ class LoadedModule {
 
 // The directory of the running executable, with a trailing separator.
 std::string ExecutableDirectory();
+
+// The module a host uses when it names none: the Velorn.qdx beside the
+// executable (a build), else the one where the installation puts it.
+std::string DefaultModulePath();

@@ -106,7 +106,7 @@ void SetFromOption(const SettingKey& key, const SettingOption& option, const std
 // message names the option and what it accepts.
 struct CommandLine {
   CLI::App App{"The Velorn test host: runs the plug-in module as a host application does.", "velorn"};
-  std::string ModulePath = ExecutableDirectory() + "Velorn.qdx";
+  std::string ModulePath = DefaultModulePath();
 
   CLI::App* Name = nullptr;
 
@@ -124,7 +124,8 @@ struct CommandLine {
 
   CommandLine() {
     App.allow_extras();
-    const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn)";
+    App.set_version_flag("--version", "velorn " VELORN_VERSION);
+    const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn, else the installed one)";
     const auto addModule = [&](CLI::App* command) {
       command->add_option("--module", ModulePath, moduleHelp)->option_text("M");
     };
@@ -243,7 +244,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const std::string first = argv[1];
-  const bool known = first == "-h" || first == "--help";
+  const bool known = first == "-h" || first == "--help" || first == "--version";
   CLI::App* command = nullptr;
   for (CLI::App* c : app.get_subcommands({}))
     if (c->check_name(first)) command = c;

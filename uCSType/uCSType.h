@@ -6,7 +6,7 @@
  * The module writes ResultFlag, RowCount, ColumnCount and the used part of
  * Points, reads KeepMask, and leaves every other byte as the host left it.
  *
- * Plain C (C11 or C++11 and later), so a host in either language can include
+ * Plain C (C99 or C++11 and later), so a host in either language can include
  * it. The accessors copy bytes, so the record needs no particular alignment. */
 #ifndef VELORN_UCSTYPE_H
 #define VELORN_UCSTYPE_H
@@ -48,10 +48,15 @@ typedef struct ShapeBuffer {
 #define SHAPE_KEEP_MASK_OFFSET 3236833
 #define SHAPE_BUFFER_SIZE 3302882
 
-#ifdef __cplusplus
-#define VELORN_LAYOUT_ASSERT static_assert
+#if defined(__cplusplus)
+#define VELORN_LAYOUT_ASSERT(condition, what) static_assert(condition, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VELORN_LAYOUT_ASSERT(condition, what) _Static_assert(condition, what)
 #else
-#define VELORN_LAYOUT_ASSERT _Static_assert
+/* C99: an array of negative size stops the compiler. */
+#define VELORN_LAYOUT_NAME(line) VELORN_LAYOUT_NAME2(line)
+#define VELORN_LAYOUT_NAME2(line) VelornLayoutCheck##line
+#define VELORN_LAYOUT_ASSERT(condition, what) typedef char VELORN_LAYOUT_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
 VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, ResultFlag) == SHAPE_RESULT_FLAG_OFFSET, "ResultFlag");
 VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, RowCount) == SHAPE_ROW_COUNT_OFFSET, "RowCount");
@@ -64,6 +69,8 @@ VELORN_LAYOUT_ASSERT(offsetof(ShapeBuffer, KeepMask) == SHAPE_KEEP_MASK_OFFSET, 
 VELORN_LAYOUT_ASSERT(SHAPE_KEEP_MASK_OFFSET + sizeof(((ShapeBuffer*)0)->KeepMask) == SHAPE_BUFFER_SIZE,
                      "the record ends with the mask");
 #undef VELORN_LAYOUT_ASSERT
+#undef VELORN_LAYOUT_NAME
+#undef VELORN_LAYOUT_NAME2
 
 /* Points[i][j], i and j from 0 to 256. */
 static inline Dbl3D ShapeGetPoint(const void* buffer, int i, int j) {

@@ -10,10 +10,12 @@ typedef struct Dbl3D {
   double Z;
 } Dbl3D;
 
-#ifdef __cplusplus
+#if defined(__cplusplus)
 static_assert(sizeof(Dbl3D) == 24, "Dbl3D is three packed doubles");
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 _Static_assert(sizeof(Dbl3D) == 24, "Dbl3D is three packed doubles");
+#else
+typedef char VelornDbl3DIsThreePackedDoubles[sizeof(Dbl3D) == 24 ? 1 : -1];
 #endif
 
 #endif
