@@ -21,40 +21,9 @@
 #pragma GCC diagnostic pop
 
 #include "tests/ReferenceRing.h"
-#include "tests/TempDir.h"
+#include "tests/HostFixture.h"
 
 namespace {
-
-struct Result {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class Host : public testing::Test {
- protected:
-  Result Velorn(const std::vector<std::string>& args, const std::string& env = "") {
-    std::string command = env + " " + Quote(VELORN_HOST);
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    const auto out = Dir.Path / "stdout.txt", err = Dir.Path / "stderr.txt";
-    command.append(" >").append(Quote(out.string())).append(" 2>").append(Quote(err.string()));
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  }
-  std::string File(const std::string& name) const { return (Dir.Path / name).string(); }
-  TempDir Dir;
-};
 
 TEST_F(Host, NamePrintsTheDisplayName) {
   const Result r = Velorn({"name"});

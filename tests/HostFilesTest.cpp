@@ -1,0 +1,261 @@
+// What the test host writes and reads, as careful Unix tools do: outputs
+// through symlinks, onto devices and FIFOs, with modes kept, all or
+// nothing, to standard output; settings and keep masks from pipes; file
+// names that are not UTF-8.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/HostFixture.h"
+#include "uCSType/uCSType.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Ring = "[Setup]\nType=1\nAspect rate=1\nColumns=5\nTwsit=1\n";
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode;
+}
+
+// Names of the host's temporary files left in a folder.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".velorn-", 0) == 0) names.push_back(entry.path().string());
+  return names;
+}
+
+class HostFiles : public Host {
+ protected:
+  void SetUp() override {
+    Dir.Write("ring.ini", Ring);
+    ASSERT_EQ(Velorn({"run", File("ring.ini"), "-o", File("want.obj")}).Code, 0);
+    Want = Slurp(File("want.obj"));
+    ASSERT_FALSE(Want.empty());
+  }
+  std::string Want;  // the ring's OBJ file
+};
+
+// An output replaces what its name finally names, keeps what it can of it,
+// and never turns a link or a device into a plain file.
+TEST_F(HostFiles, WritesRespectWhatStandsThere) {
+  const bool root = geteuid() == 0;
+  fs::create_directory(Dir.Path / "real");
+  Dir.Write("real/target.obj", "old");
+  fs::create_symlink("real/target.obj", Dir.Path / "link.obj");
+  fs::create_symlink("link.obj", Dir.Path / "chain.obj");
+  fs::create_symlink("real/new.obj", Dir.Path / "dangling.obj");
+  Dir.Write("private.obj", "old");
+  chmod(File("private.obj").c_str(), 0600);
+  Dir.Write("readonly.obj", "old");
+  chmod(File("readonly.obj").c_str(), 0444);
+  ASSERT_EQ(mkfifo(File("fifo.obj").c_str(), 0644), 0);
+  if (root) {
+    ASSERT_EQ(mknod(File("null.obj").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  }
+
+  struct Case {
+    std::string output, replaced;  // the name given, and the file that must hold the mesh
+    mode_t mode;                    // of the file written
+  };
+  const std::vector<Case> cases = {
+      {"link.obj", "real/target.obj", 0644},  {"chain.obj", "real/target.obj", 0644},
+      {"dangling.obj", "real/new.obj", 0640}, {"private.obj", "private.obj", 0600},
+      {"fresh.obj", "fresh.obj", 0640},  // 0666 less the umask 027
+  };
+  for (const Case& c : cases) {
+    const Result r = Velorn({"run", File("ring.ini"), "-o", File(c.output)}, "umask 027;");
+    EXPECT_EQ(r.Code, 0) << c.output << r.Err;
+    EXPECT_EQ(Slurp(File(c.replaced)), Want) << c.output;
+    EXPECT_EQ(Mode(File(c.replaced)) & 07777, c.mode) << c.output;
+  }
+  EXPECT_TRUE(fs::is_symlink(Dir.Path / "link.obj"));
+  EXPECT_TRUE(fs::is_symlink(Dir.Path / "chain.obj"));
+  EXPECT_TRUE(fs::is_symlink(Dir.Path / "dangling.obj"));
+
+  // A read-only file: only a user who could open it for writing (root)
+  // replaces it, and it stays read-only.
+  Result r = Velorn({"run", File("ring.ini"), "-o", File("readonly.obj")});
+  if (root) {
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(Slurp(File("readonly.obj")), Want);
+    EXPECT_EQ(Mode(File("readonly.obj")) & 07777, 0444u);
+  }
+
+  // A FIFO is written, not replaced.
+  r = Shell("cat " + Quote(File("fifo.obj")) + " >" + Quote(File("from-fifo")) + " & " +
+            Command({"run", File("ring.ini"), "-o", File("fifo.obj")}) + "; code=$?; wait; exit $code");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(S_ISFIFO(Mode(File("fifo.obj"))));
+  EXPECT_EQ(Slurp(File("from-fifo")), Want);
+  if (root) {
+    r = Velorn({"run", File("ring.ini"), "-o", File("null.obj")});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(S_ISCHR(Mode(File("null.obj")))) << "a copy of /dev/null stays a device";
+  }
+
+  // Names as long as the file system allows still get a temporary name.
+  const std::string longest = std::string(251, 'n') + ".obj";
+  r = Velorn({"run", File("ring.ini"), "-o", File(longest)});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Slurp(File(longest)), Want);
+  EXPECT_TRUE(Leftovers(Dir.Path).empty());
+  EXPECT_TRUE(Leftovers(Dir.Path / "real").empty());
+}
+
+// An unprivileged user cannot replace a file they could not write, nor
+// write where they may not create files.
+TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the host as nobody";
+  const fs::path shared = Dir.Path / "shared";
+  fs::create_directory(shared);
+  chmod(shared.c_str(), 01777);
+  chmod(Dir.Path.c_str(), 0755);
+  Dir.Write("shared/mine.obj", "old");
+  chown(File("shared/mine.obj").c_str(), 65534, 65534);
+  chmod(File("shared/mine.obj").c_str(), 0444);
+  chmod(File("ring.ini").c_str(), 0644);
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  Result r = Velorn({"run", File("ring.ini"), "-o", File("shared/mine.obj")}, nobody);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("Permission denied"), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("shared/mine.obj")), "old");
+  EXPECT_EQ(Mode(File("shared/mine.obj")) & 07777, 0444u);
+  r = Velorn({"run", File("ring.ini"), "-o", File("not-here.obj")}, nobody);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_FALSE(fs::exists(File("not-here.obj")));
+  // What nobody may write, nobody writes, with the usual mode.
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/theirs.obj")}, "umask 022; " + nobody);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Mode(File("shared/theirs.obj")) & 07777, 0644u);
+  EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// A run that fails writes none of its outputs; standard output carries any
+// mesh format, and its write errors are failures too.
+TEST_F(HostFiles, AllOrNothingAndStandardOutput) {
+  Result r = Velorn({"run", File("ring.ini"), "-o", File("first.obj"), "-o", File("no/dir/second.stl")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("second.stl"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(File("first.obj")));
+  EXPECT_TRUE(Leftovers(Dir.Path).empty());
+
+  for (const char* format : {"obj", "stl", "ply", "glb", "json"}) {
+    const std::string file = File(std::string("ring.") + format);
+    ASSERT_EQ(Velorn({"run", File("ring.ini"), "-o", file}).Code, 0) << format;
+    r = Velorn({"run", File("ring.ini"), "-o", "-", "--format", format, "-o", File("also.obj")});
+    EXPECT_EQ(r.Code, 0) << format << r.Err;
+    EXPECT_TRUE(r.Out == Slurp(file)) << format << ": standard output holds exactly the file";
+    EXPECT_EQ(Slurp(File("also.obj")), Want);
+  }
+  r = Velorn({"dump", File("ring.ini"), "-o", "-"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out.size(), static_cast<size_t>(SHAPE_BUFFER_SIZE));
+
+  // A full standard output fails the run, whatever went there.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", File("ring.ini"), "-o", "-", "--format", "stl"},
+        {"run", File("ring.ini")}, {"name"}, {"settings", "-o", "-"}, {"--help"}}) {
+    r = Velorn(args, "exec >/dev/full;");
+    EXPECT_EQ(r.Code, 1) << args[0];
+  }
+  r = Velorn({"run", File("ring.ini"), "-o", "-", "--format", "stl", "-o", File("kept.obj")}, "exec >/dev/full;");
+  EXPECT_FALSE(fs::exists(File("kept.obj"))) << "standard output is written before the files are put in place";
+  EXPECT_NE(r.Err.find("No space left"), std::string::npos) << r.Err;
+  EXPECT_TRUE(Leftovers(Dir.Path).empty());
+}
+
+// SIGINT, SIGTERM and SIGHUP end a run without leaving temporary files or
+// half its outputs. The run is held in writing to a FIFO nobody reads,
+// after its other output is complete in a temporary file.
+TEST_F(HostFiles, SignalsLeaveNoTemporaryFiles) {
+  ASSERT_EQ(mkfifo(File("stuck.stl").c_str(), 0644), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string ini = File("ring.ini"), obj = File("done.obj"), fifo = File("stuck.stl");
+    std::vector<std::string> args = {VELORN_HOST, "run", ini, "-o", obj, "-o", fifo};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Started with every signal at its default, as from a terminal.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELORN_HOST, nullptr, &attr, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    // Wait until the finished output sits in its temporary file.
+    while (Leftovers(Dir.Path).empty()) usleep(2000);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    EXPECT_TRUE(Leftovers(Dir.Path).empty()) << "signal " << signal;
+    EXPECT_FALSE(fs::exists(obj)) << "signal " << signal;
+  }
+}
+
+// Settings and keep masks from anything readable; a name's bytes reach the
+// module whatever they are.
+TEST_F(HostFiles, InputFromAnythingReadable) {
+  const std::string ini = File("ring.ini");
+  std::string mask(257 * 257, '\0');
+  mask[257 * 3 + 2] = 1;
+  Dir.Write("mask.bin", mask);
+  ASSERT_EQ(Velorn({"dump", ini, "--fill", "9", "--keep-mask", File("mask.bin"), "-o", File("want.bin")}).Code, 0);
+  const std::string wantDump = Slurp(File("want.bin"));
+  ASSERT_EQ(mkfifo(File("fifo.ini").c_str(), 0644), 0);
+
+  const std::string run = Command({"run"}) + " ";
+  const std::string out = " -o " + Quote(File("got.obj"));
+  for (const std::string& line : {
+           "cat " + Quote(ini) + " | " + run + "/dev/stdin" + out,
+           run + "<(cat " + Quote(ini) + ")" + out,
+           run + "/dev/stdin" + out + " <" + Quote(ini),
+           "cat " + Quote(ini) + " >" + Quote(File("fifo.ini")) + " & " + run + Quote(File("fifo.ini")) + out,
+       }) {
+    fs::remove(File("got.obj"));
+    const Result r = Shell(line);
+    EXPECT_EQ(r.Code, 0) << line << "\n" << r.Err;
+    EXPECT_EQ(Slurp(File("got.obj")), Want) << line;
+  }
+  Result r = Shell("cat " + Quote(File("mask.bin")) + " | " +
+                   Command({"dump", ini, "--fill", "9", "--keep-mask", "/dev/stdin", "-o", File("got.bin")}));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Slurp(File("got.bin")) == wantDump);
+
+  // Endless input ends with an error, not with memory exhausted.
+  r = Velorn({"run", "/dev/zero"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("longer than 16 MiB"), std::string::npos) << r.Err;
+  r = Velorn({"dump", ini, "--keep-mask", "/dev/zero", "-o", File("x.bin")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("66049"), std::string::npos) << r.Err;
+
+  // Bytes that are no UTF-8 in the names of the settings file and outputs.
+  const std::string odd = File("ring-\xff\xfe-\xc3-\xed\xa0\x80.ini");
+  Dir.Write(fs::path(odd).filename().string(), Ring);
+  r = Velorn({"run", odd, "-o", odd + ".obj"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Slurp(odd + ".obj"), Want) << "the module read the file the name names";
+  EXPECT_TRUE(Leftovers(Dir.Path).empty());
+}
+
+}  // namespace
