@@ -6,10 +6,6 @@
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 
-namespace {
-
-// A host names its settings file by full path; the Windows profile API
-// would look for a bare file name in the Windows folder.
 std::u16string FullPath(const std::string& settingsPath) {
   if (settingsPath.empty()) return u"";
 #ifdef _WIN32
@@ -21,8 +17,6 @@ std::u16string FullPath(const std::string& settingsPath) {
   return Utf16FromPathBytes(std::filesystem::absolute(settingsPath).native());
 #endif
 }
-
-}  // namespace
 
 RingSettings SettingsUsed(const std::string& settingsPath) {
   RingSettings settings;

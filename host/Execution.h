@@ -16,6 +16,10 @@ struct Grid {
   const Dbl3D& At(int i, int j) const { return Points[static_cast<size_t>(i) * ColumnCount + j]; }
 };
 
+// The settings file's path as the module is given it: in full (the Windows
+// profile API would look for a bare file name in the Windows folder), UTF-16.
+std::u16string FullPath(const std::string& settingsPath);
+
 // A ShapeBuffer whose every byte starts as fill, the keep mask included
 // unless keepMask (257 * 257 bytes) is given, after one execution of the
 // settings file at path (UTF-8 on Windows, the name's bytes elsewhere).

@@ -14,6 +14,7 @@
 #include "host/ModuleLoader.h"
 #include "host/OutputFile.h"
 #include "host/Preview.h"
+#include "host/SettingsCheck.h"
 #include "host/SettingsInput.h"
 #include "settings/Utf16.h"
 
@@ -102,6 +103,8 @@ void RunCommand(const RunRequest& request) {
   std::string error;
   if (!module.Load(request.ModulePath, error)) throw Failure{error};
   const SettingsInput settings(request.SettingsPath);
+  for (const std::string& problem : CheckSettingsFile(settings.Path()).Problems())
+    Warn("settings file " + request.SettingsPath + ": " + problem);
   Grid grid;
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings used = SettingsUsed(settings.Path());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CheckCommand.h"
 #include "host/DumpCommand.h"
 #include "host/Failure.h"
 #include "host/Mesh.h"
@@ -40,6 +41,7 @@ const Usage Usages[] = {
     {"settings", "velorn settings [--type N] [--aspect-rate N] [--count N] [--r1 X] [--r2 X] [--columns N] "
                  "[--twist N] [--crystallized 0|1] -o FILE.ini"},
     {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
+    {"check", "velorn check SETTINGS.ini"},
     {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
 };
 
@@ -118,6 +120,9 @@ struct CommandLine {
   RunRequest RunArgs;
   std::string SizeText, CreaseText;
 
+  CLI::App* Check = nullptr;
+  std::string CheckPath;
+
   CLI::App* Dump = nullptr;
   DumpRequest DumpArgs;
   std::string FillText;
@@ -162,6 +167,12 @@ struct CommandLine {
                         NumberText(DefaultCreaseAngle) + ")")
         ->option_text("DEG");
 
+    Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
+                                        "setting's text, the value used and why a default; keys it does not read. "
+                                        "Exit 0 when every key present was used, 1 otherwise");
+    Check->add_option("settings", CheckPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+
     Dump = App.add_subcommand("dump", "execute once and write the whole host buffer");
     Dump->add_option("settings", DumpArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
         ->option_text("SETTINGS.ini");
@@ -184,8 +195,8 @@ struct CommandLine {
     return nullptr;
   }
 
-  // Runs the command given. Throws a Failure.
-  void Execute() {
+  // Runs the command given; returns its exit code. Throws a Failure.
+  int Execute() {
     CLI::App* command = Given();
     const std::string name = command->get_name();
     for (const std::string& extra : command->remaining())
@@ -220,6 +231,9 @@ struct CommandLine {
           throw UsageFailure("--crease accepts an angle in degrees from 0 to 180, not '" + CreaseText + "'");
       }
       RunCommand(RunArgs);
+    } else if (command == Check) {
+      required(CheckPath, "the settings file");
+      return CheckCommand(CheckPath);
     } else if (command == Dump) {
       required(DumpArgs.SettingsPath, "the settings file");
       required(DumpArgs.Output, "-o BUFFER.bin");
@@ -227,6 +241,7 @@ struct CommandLine {
       if (Dump->get_option("--fill")->count() > 0) DumpArgs.Fill = ByteOption("--fill", FillText);
       DumpCommand(DumpArgs);
     }
+    return 0;
   }
 };
 
@@ -261,7 +276,7 @@ int Main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
       throw Mistake(command != nullptr ? command->get_name() : "", e.what());
     }
-    line.Execute();
+    code = line.Execute();
   } catch (const Failure& f) {
     std::fprintf(stderr, "velorn: %s\n", f.Message.c_str());
     return f.Usage ? 2 : 1;

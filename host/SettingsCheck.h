@@ -1,0 +1,38 @@
+// What a settings file does, as the module reads it in the current locale:
+// for each of the eight settings the text found and the value used (and
+// when the default is used, why), and everything in the file the module
+// passes over: keys of the "Setup" section it does not read, keys that an
+// earlier line of the same name hides, later "Setup" sections.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SettingFinding {
+  std::string Key;       // as the file spells it, "Twsit" included
+  bool Present = false;  // the key is in the section
+  std::string Text;      // the text the module reads (UTF-8)
+  std::string Value;     // the value used, as the file would hold it
+  bool Used = false;     // the value came from the text, not the default
+  std::string Why;       // why the default was used: "missing", "empty", ...
+  std::string Note;      // what a value does that is easy to misread, or ""
+};
+
+struct SettingsFindings {
+  std::string DecimalSeparator;          // the current locale's (UTF-8)
+  std::vector<SettingFinding> Settings;  // the eight, in the module's order
+  std::vector<std::string> PassedOver;   // each a sentence: what the module does not read
+  // Every key present was used: each present setting converted and nothing
+  // was passed over.
+  bool AllUsed() const;
+  // One line for each setting present but not used and for each thing
+  // passed over, such as "R1 \"12.5\" is not a number here ...".
+  std::vector<std::string> Problems() const;
+};
+
+// Reads the file at path (as for Execute) with the module's reader and
+// rules. Throws a Failure when the file cannot be read.
+SettingsFindings CheckSettingsFile(const std::string& path);
+
+// The findings as velorn check prints them.
+std::string FindingsReport(const SettingsFindings& findings);

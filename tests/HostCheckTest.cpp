@@ -1,0 +1,72 @@
+// velorn check: each setting's text, the value used and why a default, and
+// what the module passes over, in the locale it runs in.
+#include <string>
+#include <vector>
+
+#include "tests/HostFixture.h"
+
+namespace {
+
+using HostCheck = Host;
+
+TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
+  struct Case {
+    const char* locale;
+    std::string file;
+    int code;
+    std::vector<std::string> says;  // lines or parts of lines of the report
+  };
+  const std::string utf16NoMark("[\0S\0e\0t\0u\0p\0]\0\n\0T\0y\0p\0e\0=\0" "1\0\n\0", 28);
+  const Case cases[] = {
+      {"C", "[Setup]\nType=1\nAspect rate=2\nCount=3\nR1=12.5\nR2=2.5e1\nColumns=5\nTwsit=1\nCrystallized=0\n", 0,
+       {"Type:         \"1\", used: 1\n", "R1:           \"12.5\", used: 12.5\n",
+        "Crystallized: \"0\", used: 0 (off)\n", "decimal separator in this locale: \".\""}},
+      {"de_DE.UTF-8", "[Setup]\nR1=12,5\n", 0, {"R1:           \"12,5\", used: 12,5\n"}},
+      {"C", "", 0, {"Type:         missing, default 0\n"}},
+      {"C", "[Setup]\nTwist=3\n", 1, {"Twist is not read; did you mean Twsit?", "Twsit:        missing, default 0\n"}},
+      {"C", "[Setup]\ncolumns=4\nColums=5\nRadius=3\n", 1,
+       {"Columns:      \"4\", used: 4\n", "Colums is not read; did you mean Columns?", "Radius is not read\n"}},
+      {"C", "[Setup]\nCount=abc\n", 1, {"Count:        \"abc\", default 2 (not an integer)"}},
+      {"C", "[Setup]\nR1=12,5\n", 1,
+       {"R1:           \"12,5\", default 20 (not a number here: this locale's decimal separator is \".\")"}},
+      {"de_DE.UTF-8", "[Setup]\nR1=24.5\n", 1,
+       {"R1:           \"24.5\", default 20 (not a number here: this locale's decimal separator is \",\")"}},
+      {"C", "[Setup]\nR2=\n", 1, {"R2:           \"\", default 10 (empty)"}},
+      {"C", "[Setup]\nCount=2147483648\nR2=1e400\n", 1, {"default 2 (out of range", "default 10 (out of range"}},
+      {"C", "[Setup]\nColumns=4.0\nCrystallized=no\n", 1,
+       {"default 0 (not a whole number)", "default 1 (not an integer (0 switches it off, any other integer on))"}},
+      {"C", "[Setup]\nType=1\nType=2\n", 1, {"Type:         \"1\", used: 1\n", "Type is given again", "first"}},
+      {"C", "[Setup]\nType=1\n[Other]\nX=1\n[setup]\nCount=3\n", 1,
+       {"Count:        missing, default 2\n", "later \"Setup\" section"}},
+      {"C", "[Set up]\nType=1\n", 1, {"no \"Setup\" section"}},
+      {"C", utf16NoMark, 1, {"byte-order mark"}},
+      {"C", "[Setup]\nColumns=9\nAspect rate=7\n", 0,
+       {"\"9\", used: 9 (a circle: polygons have 3 to 8 sides)", "\"7\", used: 7 (the 33 by 33 grid"}},
+  };
+  for (const Case& c : cases) {
+    Dir.Write("check.ini", c.file);
+    const Result r = Velorn({"check", File("check.ini")}, std::string("LC_ALL=") + c.locale);
+    EXPECT_EQ(r.Code, c.code) << c.file << r.Out << r.Err;
+    for (const std::string& part : c.says) EXPECT_NE(r.Out.find(part), std::string::npos) << c.file << "\n" << part << "\n" << r.Out;
+  }
+}
+
+// run warns about the same things on stderr, and still runs; check reads
+// from a pipe too.
+TEST_F(HostCheck, RunWarnsAndCheckReadsPipes) {
+  Dir.Write("twist.ini", "[Setup]\nTwist=3\nColumns=4\n");
+  Result r = Velorn({"run", File("twist.ini")});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("velorn: warning: settings file " + File("twist.ini") +
+                       ": Twist is not read; did you mean Twsit?"),
+            std::string::npos)
+      << r.Err;
+  r = Shell("cat " + Quote(File("twist.ini")) + " | " + Command({"check", "/dev/stdin"}));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("Columns:      \"4\", used: 4"), std::string::npos) << r.Out;
+  r = Velorn({"check", File("missing.ini")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("missing.ini"), std::string::npos);
+}
+
+}  // namespace
