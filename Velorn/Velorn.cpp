@@ -1,6 +1,7 @@
 // The module's two exports. An execution copies the host's path, reads the
-// settings file into the module's settings record and sweeps the ring into
-// the host's buffer; nothing is kept between calls.
+// settings file into a settings record of its own and sweeps the ring into
+// the host's buffer; nothing is kept between calls, and the module has no
+// mutable state, so executions on different threads may overlap.
 #include <string>
 
 #include "settings/ReadSettings.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr char16_t DisplayName[] = u"\"Velorn\",9";
 static_assert(sizeof DisplayName / sizeof DisplayName[0] == VELORN_DISPLAY_NAME_UNITS + 1);
 
-// The module's settings record. Executions must not overlap.
-RingSettings Settings;
-
 }  // namespace
 
 extern "C" VELORN_EXPORT const char16_t* PluginNameKX7() { return DisplayName; }
@@ -32,6 +30,7 @@ extern "C" VELORN_EXPORT void PluginExecKX7(const char16_t* const* pathRef, void
   if (buffer == nullptr) return;
   const char16_t* hostPath = pathRef != nullptr ? *pathRef : nullptr;
   const std::u16string path = hostPath != nullptr ? std::u16string(hostPath) : std::u16string();
-  ReadSettings(path, Settings);
-  SweepRing(Settings, buffer);
+  RingSettings settings;
+  ReadSettings(path, settings);
+  SweepRing(settings, buffer);
 }

@@ -1,8 +1,9 @@
 // Fuzzes the settings reader and the conversion rules. The input is either
 // a whole settings file (first byte even) or the text of one setting (first
-// byte odd). Every result of the three rules is compared with a second,
-// deliberately plain implementation of them written here: any disagreement
-// is a finding.
+// byte odd). Every lookup of the streaming reader, and every result of the
+// three rules, is compared with a second, deliberately plain implementation
+// written here (the reader holds the whole file, decoded, and searches it
+// line by line): any disagreement is a finding.
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "settings/ConvertRules.h"
+#include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
 #include "settings/Utf16.h"
 
@@ -97,9 +99,98 @@ double Float(const std::u16string& t, double fallback, char16_t separator) {
 
 bool Boolean(const std::u16string& t, bool fallback) { return Integer(t, fallback ? 1 : 0) != 0; }
 
+bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\x1A'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (fold(a[k]) != fold(b[k])) return false;
+  return true;
+}
+
+std::u16string Decode(std::string_view bytes) {
+  std::u16string text;
+  auto utf16 = [&](std::string_view b, bool big) {
+    size_t k = 0;
+    for (; k + 1 < b.size(); k += 2) {
+      const auto b0 = static_cast<unsigned char>(b[k]), b1 = static_cast<unsigned char>(b[k + 1]);
+      text.push_back(static_cast<char16_t>(big ? (b0 << 8) | b1 : (b1 << 8) | b0));
+    }
+    if (k < b.size()) text.push_back(static_cast<unsigned char>(b[k]));
+  };
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    utf16(bytes.substr(2), false);
+  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+    utf16(bytes.substr(2), true);
+  } else {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    AppendUtf8AsUtf16(bytes, text);
+  }
+  return text;
+}
+
+// One lookup in the whole decoded text.
+std::u16string ReadText(const std::u16string& text, std::u16string_view section, std::u16string_view key) {
+  section = UpToNul(section), key = UpToNul(key);
+  bool inSection = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const std::u16string_view line = Trim(std::u16string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == u';') continue;
+    const size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
+    if (close != std::u16string_view::npos) {
+      if (inSection) break;
+      inSection = SameName(UpToNul(Trim(line.substr(1, close - 1))), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const size_t eq = line.find(u'=');
+    const std::u16string_view name = UpToNul(eq == std::u16string_view::npos ? line : Trim(line.substr(0, eq)));
+    if (!SameName(name, key)) continue;
+    if (eq == std::u16string_view::npos) return {};
+    std::u16string_view value = UpToNul(Trim(line.substr(eq + 1)));
+    constexpr size_t limit = 2047;
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+      const std::u16string_view afterQuote = value.substr(1);
+      if (afterQuote.size() > limit + 1) return std::u16string(afterQuote.substr(0, limit));
+      const std::u16string_view kept = afterQuote.substr(0, limit);
+      return std::u16string(kept.substr(0, kept.size() - 1));
+    }
+    return std::u16string(value.substr(0, limit));
+  }
+  return {};
+}
+
+
 }  // namespace plain
 
 namespace {
+
+// Every entry the parser reports, one line of text each.
+struct Transcript : ProfileVisitor {
+  bool Entry(const ProfileEntry& e) override {
+    Text += e.IsSection ? u"[" : u"";
+    Text.append(e.Name);
+    Text += e.NameCut ? u"~" : u"";
+    Text += u"=";
+    Text.append(e.Value);
+    Text += u"\n";
+    return true;
+  }
+  std::u16string Text;
+};
 
 void Check(std::u16string_view view) {
   const std::u16string text(view);
@@ -137,11 +228,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (f == nullptr) return 0;
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
+  const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::u16string text = plain::Decode(file);
   ProfileReader reader(Utf8ToUtf16(path));
   for (const char16_t* key : {u"Type", u"Aspect rate", u"Count", u"R1", u"R2", u"Columns", u"Twsit", u"Crystallized"}) {
     const std::u16string_view value = reader.ReadText(u"Setup", key);
-    if (value.size() > ProfileReader::MaxValueUnits) std::abort();
+    if (value != plain::ReadText(text, u"Setup", key)) {
+      std::fprintf(stderr, "reader: lookup of a key differs from the plain reader\n");
+      std::abort();
+    }
     Check(value);
+  }
+  // Another section, and names the fuzzer may have written.
+  for (const char16_t* key : {u"A", u"#Type", u""})
+    if (reader.ReadText(u"Other", key) != plain::ReadText(text, u"Other", key)) std::abort();
+  // The parser fed in pieces of any size reports what it reports for the whole.
+  Transcript whole, pieces;
+  ParseProfile(file, whole);
+  ProfileParser parser(pieces);
+  const size_t step = 1 + data[0] / 2 % 7;
+  for (size_t k = 0; k < file.size(); k += step) parser.Feed(file.substr(k, step));
+  parser.Finish();
+  if (whole.Text != pieces.Text) {
+    std::fprintf(stderr, "parser: pieces of %zu bytes differ from the whole\n", step);
+    std::abort();
   }
   return 0;
 }

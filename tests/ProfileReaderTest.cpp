@@ -183,6 +183,19 @@ TEST(ProfileReader, NonAsciiPath) {
   EXPECT_EQ(ReadFrom(file, "Type"), "3");
 }
 
+TEST(ProfileReader, SectionWithMoreKeysThanAreKept) {
+  TempDir dir;
+  std::string text = "[Setup]\n";
+  for (int k = 0; k < 100; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+  const auto file = dir.Write("many.ini", text + "Type=3\nKey5=x\n[Other]\nType=4\n");
+  ProfileReader reader(file.u16string());
+  EXPECT_EQ(reader.ReadText(u"Setup", u"Key99"), u"99");
+  EXPECT_EQ(reader.ReadText(u"Setup", u"Type"), u"3");
+  EXPECT_EQ(reader.ReadText(u"setup", u"KEY5"), u"5");
+  EXPECT_EQ(reader.ReadText(u"Setup", u"Count"), u"");
+  EXPECT_EQ(reader.ReadText(u"Other", u"Type"), u"4");
+}
+
 TEST(ProfileReader, EachLookupSearchesTheWholeSection) {
   TempDir dir;
   const auto file = dir.Write("s.ini", "[Setup]\nR2=40\nType=1\n[Other]\nR1=5\n");

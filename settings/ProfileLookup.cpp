@@ -1,0 +1,83 @@
+#include "settings/ProfileLookup.h"
+
+#include "settings/ProfileFile.h"
+#include "settings/ProfileParser.h"
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (FoldAscii(a[k]) != FoldAscii(b[k])) return false;
+  return true;
+}
+
+// Names end at a NUL, like the platform's strings.
+std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
+
+// One read of the file: the first section named Section, its keys kept
+// while they fit, and the value of the key looked up.
+class Search : public ProfileVisitor {
+ public:
+  Search(std::u16string_view section, std::u16string_view key) : Section(section), Key(key) {}
+
+  bool Entry(const ProfileEntry& entry) override {
+    if (entry.IsSection) {
+      if (Inside) return false;  // only the first section of the name counts
+      Inside = !entry.NameCut && SameName(entry.Name, Section);
+      return true;
+    }
+    // A cut key is longer than any name a lookup can match.
+    if (!Inside || entry.NameCut) return true;
+    if (!Found && SameName(entry.Name, Key)) {
+      Answer.assign(entry.Value);
+      Found = true;
+    }
+    if (!Overflow) Keep(entry);
+    return !(Overflow && Found);  // nothing more to learn
+  }
+
+  std::u16string_view Section, Key;
+  bool Inside = false, Found = false, Overflow = false;
+  std::u16string Answer;
+  std::vector<std::u16string> KeptKeys, KeptValues;
+
+ private:
+  void Keep(const ProfileEntry& entry) {
+    for (const std::u16string& kept : KeptKeys)
+      if (SameName(kept, entry.Name)) return;  // the first line with the key wins
+    if (KeptKeys.size() == ProfileLookup::MaxKeptKeys ||
+        Units + entry.Name.size() + entry.Value.size() > ProfileLookup::MaxKeptUnits) {
+      Overflow = true;
+      return;
+    }
+    Units += entry.Name.size() + entry.Value.size();
+    KeptKeys.emplace_back(entry.Name);
+    KeptValues.emplace_back(entry.Value);
+  }
+  size_t Units = 0;
+};
+
+}  // namespace
+
+std::u16string_view ProfileLookup::ReadText(std::u16string_view section, std::u16string_view key) {
+  section = UpToNul(section), key = UpToNul(key);
+  if (Kept && Complete && SameName(section, Section)) {
+    for (const KeyValue& kv : Keys)
+      if (SameName(kv.Key, key)) return kv.Value;
+    return {};
+  }
+  Search search(section, key);
+  ProfileParser parser(search);
+  ParseProfileFile(Path, parser);
+  Kept = true;
+  Complete = !search.Overflow;
+  Section.assign(section);
+  Keys.clear();
+  for (size_t k = 0; k < search.KeptKeys.size(); ++k)
+    Keys.push_back({std::move(search.KeptKeys[k]), std::move(search.KeptValues[k])});
+  Answer = std::move(search.Answer);
+  return Answer;
+}
