@@ -21,7 +21,11 @@ std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u
 // while they fit, and the value of the key looked up.
 class Search : public ProfileVisitor {
  public:
-  Search(std::u16string_view section, std::u16string_view key) : Section(section), Key(key) {}
+  Search(std::u16string_view section, std::u16string_view key, std::vector<ProfileLookup::KeyValue>& keys)
+      : Section(section), Key(key), Keys(keys) {
+    Keys.clear();
+    Keys.reserve(16);
+  }
 
   bool Entry(const ProfileEntry& entry) override {
     if (entry.IsSection) {
@@ -42,20 +46,19 @@ class Search : public ProfileVisitor {
   std::u16string_view Section, Key;
   bool Inside = false, Found = false, Overflow = false;
   std::u16string Answer;
-  std::vector<std::u16string> KeptKeys, KeptValues;
+  std::vector<ProfileLookup::KeyValue>& Keys;
 
  private:
   void Keep(const ProfileEntry& entry) {
-    for (const std::u16string& kept : KeptKeys)
-      if (SameName(kept, entry.Name)) return;  // the first line with the key wins
-    if (KeptKeys.size() == ProfileLookup::MaxKeptKeys ||
+    for (const ProfileLookup::KeyValue& kept : Keys)
+      if (SameName(kept.Key, entry.Name)) return;  // the first line with the key wins
+    if (Keys.size() == ProfileLookup::MaxKeptKeys ||
         Units + entry.Name.size() + entry.Value.size() > ProfileLookup::MaxKeptUnits) {
       Overflow = true;
       return;
     }
     Units += entry.Name.size() + entry.Value.size();
-    KeptKeys.emplace_back(entry.Name);
-    KeptValues.emplace_back(entry.Value);
+    Keys.push_back({std::u16string(entry.Name), std::u16string(entry.Value)});
   }
   size_t Units = 0;
 };
@@ -69,15 +72,12 @@ std::u16string_view ProfileLookup::ReadText(std::u16string_view section, std::u1
       if (SameName(kv.Key, key)) return kv.Value;
     return {};
   }
-  Search search(section, key);
+  Search search(section, key, Keys);
   ProfileParser parser(search);
   ParseProfileFile(Path, parser);
   Kept = true;
   Complete = !search.Overflow;
   Section.assign(section);
-  Keys.clear();
-  for (size_t k = 0; k < search.KeptKeys.size(); ++k)
-    Keys.push_back({std::move(search.KeptKeys[k]), std::move(search.KeptValues[k])});
   Answer = std::move(search.Answer);
   return Answer;
 }

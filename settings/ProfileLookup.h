@@ -28,11 +28,12 @@ class ProfileLookup {
   static constexpr size_t MaxKeptKeys = 64;
   static constexpr size_t MaxKeptUnits = 64 * 1024;
 
- private:
   struct KeyValue {
     std::u16string Key;
     std::u16string Value;
   };
+
+ private:
   std::u16string Path;
   bool Kept = false;      // a read has kept the keys of Section
   bool Complete = false;  // ... all of them

@@ -107,6 +107,7 @@ void ProfileParser::DecodeAndParse(std::string_view bytes, bool last) {
     }
   }
   Units.clear();
+  Units.reserve(in.size());
   if (Coding == Encoding::Utf8) {
     const size_t carry = last ? 0 : Utf8Carry(in);
     AppendUtf8AsUtf16(in.substr(0, in.size() - carry), Units);

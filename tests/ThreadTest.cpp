@@ -27,9 +27,11 @@ const char* const Settings[] = {
 constexpr int FileCount = sizeof Settings / sizeof Settings[0];
 
 // Executions in all, shared among the threads. The profile API under Wine
-// takes milliseconds a call.
-#ifdef _WIN32
+// takes milliseconds a call; ThreadSanitizer slows every access down.
+#if defined(_WIN32)
 constexpr int Executions = 400;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int Executions = 48;
 #else
 constexpr int Executions = 1600;
 #endif

@@ -1,0 +1,67 @@
+// A settings file of 1 GB whose [Setup] section comes first: an execution
+// reads only up to the section's end, so it costs what a small file costs.
+// Target: under 10 ms an execution. The file is the section, then a hole
+// of NUL bytes (sparse on most file systems), so it takes no disk space.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/ModuleLoader.h"
+#include "settings/ReadSettings.h"
+#include "settings/Utf16.h"
+#include "uCSType/uCSType.h"
+
+namespace {
+
+class HugeSettingsFile {
+ public:
+  explicit HugeSettingsFile(uintmax_t size) {
+    Path = std::filesystem::temp_directory_path() /
+           ("velorn-bench-huge-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".ini");
+    std::ofstream(Path, std::ios::binary) << "[Setup]\r\nType=1\r\nAspect rate=1\r\nCount=3\r\nR1=20\r\nR2=10\r\n"
+                                             "Columns=5\r\nTwsit=1\r\nCrystallized=1\r\n[Other]\r\n";
+    std::filesystem::resize_file(Path, size);
+    Utf16 = Utf8ToUtf16(Path.string());
+  }
+  ~HugeSettingsFile() { std::filesystem::remove(Path); }
+  std::filesystem::path Path;
+  std::u16string Utf16;
+};
+
+// Argument: the file's size in MB.
+void HugeFileExecution(benchmark::State& state) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const HugeSettingsFile file(static_cast<uintmax_t>(state.range(0)) << 20);
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  const char16_t* path = file.Utf16.c_str();
+  for (auto _ : state) {
+    module.Exec(&path, buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void HugeFileReadSettings(benchmark::State& state) {
+  const HugeSettingsFile file(static_cast<uintmax_t>(state.range(0)) << 20);
+  RingSettings settings;
+  for (auto _ : state) {
+    ReadSettings(file.Utf16, settings);
+    benchmark::DoNotOptimize(settings);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(HugeFileExecution)->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HugeFileReadSettings)->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
