@@ -16,9 +16,11 @@ using namespace std::string_literals;
 struct Transcript : ProfileVisitor {
   bool Entry(const ProfileEntry& e) override {
     Text += std::to_string(e.SectionNumber);
-    Text += e.IsSection ? "[" + Utf16ToUtf8(e.Name) + "]" : " " + Utf16ToUtf8(e.Name);
-    if (e.NameCut) Text += "~" + std::to_string(e.Name.size());
-    if (!e.IsSection) Text += "=" + Utf16ToUtf8(e.Value);
+    Text += e.IsSection ? '[' : ' ';
+    Text += Utf16ToUtf8(e.Name);
+    if (e.IsSection) Text += ']';
+    if (e.NameCut) Text += '~', Text += std::to_string(e.Name.size());
+    if (!e.IsSection) Text += '=', Text += Utf16ToUtf8(e.Value);
     Text += "\n";
     return --Left != 0;
   }
