@@ -7,8 +7,17 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include "host/Mesh.h"
 #include "host/MeshChecks.h"
@@ -169,6 +178,216 @@ TEST(MeshNormals, CreaseAngleChoosesTheSharpEdges) {
     for (size_t v = 0; c.NormalsPerCorner > 0 && v < normals.size(); ++v)
       EXPECT_EQ(normals[v].size(), static_cast<size_t>(c.NormalsPerCorner)) << "vertex " << v;
     for (const Dbl3D& n : mesh.Normals) EXPECT_NEAR(Dot(n, n), 1, 1e-12);
+  }
+}
+
+// What stops a file, and what only earns a warning, named in the settings'
+// terms.
+TEST(MeshChecks, ConditionsAreNamed) {
+  struct Case {
+    const char* Name;
+    RingSettings S;
+    const char* NoTriangles;   // "" when the mesh has triangles
+    const char* Unholdable;    // as 32-bit floats
+    const char* NoVolume;
+  };
+  RingSettings flatTube, noTube, pointRing, lineRing, flat, huge, subnormal, folded;
+  flatTube.R2 = 0;
+  noTube.R1 = 0, noTube.R2 = 0;
+  pointRing.Type = -1, pointRing.R1 = 0;
+  flat.Type = -1;
+  huge.R2 = 1e300;
+  subnormal.R2 = 1e-320;
+  lineRing.Columns = 4, lineRing.R2 = 0;
+  folded.Type = -1, folded.Columns = 3, folded.AspectRate = 2;
+  const Case cases[] = {
+      {"defaults", RingSettings{}, "", "", ""},
+      {"R2 0", flatTube, "R2 is 0: the tube has no thickness", "", ""},
+      {"R1 and R2 0", noTube, "R2 is 0: the tube has no thickness", "", ""},
+      {"polygon, R2 0", lineRing, "R2 is 0: the tube has no thickness", "", ""},
+      {"R2 below any step", subnormal, "R2 is 9.99989e-321: too small", "", ""},
+      {"Type -1, R1 0", pointRing, "Type is -1 and R1 is 0: every row is the same cross-section", "", ""},
+      {"Type -1", flat, "", "", "Type is -1: the ring lies flat"},
+      {"Type -1, polygon", folded, "", "", "Type is -1: the ring lies flat"},
+      {"R2 1e300", huge, "", "beyond the largest 32-bit float", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Grid grid = GridOf(c.S);
+    const Mesh mesh = BuildMesh(grid, c.S);
+    auto expect = [](const std::string& got, const char* want) {
+      if (*want == 0) {
+        EXPECT_EQ(got, "");
+      } else {
+        EXPECT_NE(got.find(want), std::string::npos) << got;
+        EXPECT_EQ(got.find('\n'), std::string::npos);
+      }
+    };
+    expect(NoTrianglesCause(grid, mesh, c.S), c.NoTriangles);
+    expect(UnholdableCoordinates(mesh, true), c.Unholdable);
+    EXPECT_EQ(UnholdableCoordinates(mesh, false), "") << "doubles hold every finite point";
+    expect(NoVolumeCause(mesh, c.S), c.NoVolume);
+    EXPECT_EQ(MeshWarnings(grid, mesh, c.S).size(), (*c.NoTriangles != 0) + (*c.Unholdable != 0) + (*c.NoVolume != 0));
+    for (const char* format : {"obj", "stl", "ply", "glb"}) {
+      const bool fits = *c.NoTriangles == 0 && (*c.Unholdable == 0 || std::string(format) == "obj");
+      EXPECT_EQ(MeshFileProblem(format, grid, mesh, c.S).empty(), fits) << format;
+    }
+    EXPECT_EQ(MeshFileProblem("json", grid, mesh, c.S), "") << "the grid file holds any grid";
+  }
+  // A point that is not a number stops even the double formats.
+  Grid grid = GridOf(RingSettings{});
+  grid.Points[40].Y = std::nan("");
+  const Mesh mesh = BuildMesh(grid, RingSettings{});
+  EXPECT_NE(MeshFileProblem("obj", grid, mesh, RingSettings{}).find("not finite"), std::string::npos);
+}
+
+// Points that differ only in the sign of zero are one point: with R1 and R2
+// 0 every row is one point, whatever the signs of its zeros.
+TEST(MeshWelding, SignedZerosAreOnePoint) {
+  RingSettings s;
+  s.R1 = 0, s.R2 = 0;
+  const Grid grid = GridOf(s);
+  std::set<bool> signs;
+  for (const Dbl3D& p : grid.Points) signs.insert(std::signbit(p.Z));
+  ASSERT_EQ(signs.size(), 2u) << "the grid holds both zeros";
+  EXPECT_EQ(BuildMesh(grid, s).Vertices.size(), static_cast<size_t>(grid.RowCount - 1));
+}
+
+// Each face corner as a file gives it back: position and normal.
+struct Corner {
+  Dbl3D Position, Normal;
+};
+using Corners = std::vector<std::array<Corner, 3>>;
+
+Dbl3D AsFloats(const Dbl3D& p) { return {float(p.X), float(p.Y), float(p.Z)}; }
+bool Same(const Dbl3D& a, const Dbl3D& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+
+Corners FromObj(const std::string& text) {
+  std::vector<Dbl3D> v, vn;
+  Corners corners;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    Dbl3D p;
+    int a[6];
+    if (std::sscanf(line.c_str(), "v %lf %lf %lf", &p.X, &p.Y, &p.Z) == 3) v.push_back(p);
+    if (std::sscanf(line.c_str(), "vn %lf %lf %lf", &p.X, &p.Y, &p.Z) == 3) vn.push_back(p);
+    if (std::sscanf(line.c_str(), "f %d//%d %d//%d %d//%d", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) == 6)
+      corners.push_back({Corner{v.at(a[0] - 1), vn.at(a[1] - 1)}, Corner{v.at(a[2] - 1), vn.at(a[3] - 1)},
+                         Corner{v.at(a[4] - 1), vn.at(a[5] - 1)}});
+  }
+  return corners;
+}
+
+Corners FromPly(const std::string& bytes) {
+  size_t vertices = 0, faces = 0;
+  std::sscanf(bytes.c_str() + bytes.find("element vertex"), "element vertex %zu", &vertices);
+  std::sscanf(bytes.c_str() + bytes.find("element face"), "element face %zu", &faces);
+  const char* p = bytes.data() + bytes.find("end_header\n") + 11;
+  std::vector<Corner> vertex(vertices);
+  for (Corner& c : vertex) {
+    std::memcpy(&c.Position, p, 24);
+    float n[3];
+    std::memcpy(n, p + 24, 12);
+    c.Normal = {n[0], n[1], n[2]};
+    p += 36;
+  }
+  Corners corners(faces);
+  for (auto& face : corners) {
+    EXPECT_EQ(*p, 3);
+    for (int k = 0; k < 3; ++k) {
+      int32_t index;
+      std::memcpy(&index, p + 1 + 4 * k, 4);
+      face[k] = vertex.at(index);
+    }
+    p += 13;
+  }
+  EXPECT_EQ(p, bytes.data() + bytes.size());
+  return corners;
+}
+
+Corners FromGlb(const std::string& bytes, tinygltf::Model& model) {
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  EXPECT_TRUE(loader.LoadBinaryFromMemory(&model, &error, &warning, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          static_cast<unsigned>(bytes.size())))
+      << error;
+  EXPECT_EQ(warning, "");
+  const tinygltf::Primitive& primitive = model.meshes.at(0).primitives.at(0);
+  auto data = [&](int accessor) {
+    const tinygltf::Accessor& a = model.accessors.at(accessor);
+    const tinygltf::BufferView& view = model.bufferViews.at(a.bufferView);
+    return model.buffers.at(view.buffer).data.data() + view.byteOffset + a.byteOffset;
+  };
+  const tinygltf::Accessor& indices = model.accessors.at(primitive.indices);
+  EXPECT_EQ(indices.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+  const auto* index = reinterpret_cast<const uint32_t*>(data(primitive.indices));
+  const auto* position = reinterpret_cast<const float*>(data(primitive.attributes.at("POSITION")));
+  const auto* normal = reinterpret_cast<const float*>(data(primitive.attributes.at("NORMAL")));
+  Corners corners(indices.count / 3);
+  for (size_t k = 0; k < indices.count; ++k) {
+    const uint32_t v = index[k];
+    corners[k / 3][k % 3] = {{position[3 * v], position[3 * v + 1], position[3 * v + 2]},
+                             {normal[3 * v], normal[3 * v + 1], normal[3 * v + 2]}};
+  }
+  return corners;
+}
+
+// OBJ, PLY and glTF carry the mesh's own normals at every face corner (OBJ
+// and PLY positions exactly, glTF as 32-bit floats); STL each face's normal;
+// the grid file every point exactly.
+TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
+  for (const RingSettings& s : {Settings(0, 0, 2, 0, 0, true), Settings(0, 1, 2, 4, 0, true),
+                                Settings(1, 2, 3, 7, 1, false), Settings(0, 0, 2, 3, 0, true)}) {
+    SCOPED_TRACE(testing::Message() << "AspectRate " << s.AspectRate << " Columns " << s.Columns);
+    const Grid grid = GridOf(s);
+    const Mesh mesh = BuildMesh(grid, s);
+    tinygltf::Model model;
+    const std::vector<std::pair<const char*, Corners>> files = {
+        {"obj", FromObj(ObjFile(mesh))}, {"ply", FromPly(PlyFile(mesh))}, {"glb", FromGlb(GlbFile(mesh, s), model)}};
+    for (const auto& [format, corners] : files) {
+      SCOPED_TRACE(format);
+      const bool floats = std::string(format) == "glb";
+      ASSERT_EQ(corners.size(), mesh.Faces.size());
+      int bad = 0;
+      for (size_t f = 0; f < corners.size(); ++f)
+        for (int c = 0; c < 3; ++c) {
+          const Dbl3D& p = mesh.Vertices[mesh.Faces[f][c]];
+          const Dbl3D& n = mesh.Normals[mesh.FaceNormals[f][c]];
+          bad += !Same(corners[f][c].Position, floats ? AsFloats(p) : p);
+          bad += !Same(corners[f][c].Normal, std::string(format) == "obj" ? n : AsFloats(n));
+        }
+      EXPECT_EQ(bad, 0);
+    }
+    // The glTF's record of what made it, and its up axis.
+    EXPECT_EQ(model.asset.generator, std::string("Velorn ") + VELORN_VERSION);
+    const tinygltf::Value& settings = model.asset.extras.Get("settings");
+    EXPECT_EQ(settings.Get("Columns").GetNumberAsInt(), s.Columns);
+    EXPECT_EQ(settings.Get("Twsit").GetNumberAsInt(), s.Twist);
+    EXPECT_EQ(settings.Get("R2").GetNumberAsDouble(), s.R2);
+    EXPECT_EQ(model.asset.extras.Get("creaseAngle").GetNumberAsDouble(), DefaultCreaseAngle);
+    EXPECT_EQ(model.nodes.at(0).rotation.size(), 4u);
+
+    const std::string stl = StlFile(mesh);
+    ASSERT_EQ(stl.size(), 84 + 50 * mesh.Faces.size());
+    for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+      float n[3];
+      std::memcpy(n, stl.data() + 84 + 50 * f, 12);
+      EXPECT_TRUE(Same(Dbl3D{n[0], n[1], n[2]}, AsFloats(FaceNormal(mesh, mesh.Faces[f]))));
+    }
+
+    const nlohmann::json json = nlohmann::json::parse(JsonFile(grid));
+    EXPECT_EQ(json["format"], "velorn-grid");
+    EXPECT_EQ(json["version"], 1);
+    ASSERT_EQ(json["RowCount"], grid.RowCount);
+    ASSERT_EQ(json["ColumnCount"], grid.ColumnCount);
+    int bad = 0;
+    for (int i = 0; i < grid.RowCount; ++i)
+      for (int j = 0; j < grid.ColumnCount; ++j) {
+        const auto& p = json["Points"][i][j];
+        bad += !reference::SameBits(Dbl3D{p[0].get<double>(), p[1].get<double>(), p[2].get<double>()}, grid.At(i, j));
+      }
+    EXPECT_EQ(bad, 0);
   }
 }
 
