@@ -18,6 +18,7 @@
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 #include "surface/SweepRing.h"
+#include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
 namespace {
@@ -118,6 +119,34 @@ void FloorTrigAndStore(benchmark::State& state) {
   }
 }
 
+// One call of the module's sine, and of the C library's in the same process,
+// on the same angles; arguments: 0 for angles below 16 pi (the section
+// angles and the default rings), 1 for angles up to 2^34 (rings of many
+// turns). The sum keeps every call.
+std::vector<double> Angles(int range) {
+  std::vector<double> x(4096);
+  uint64_t state = 88172645463325252u;
+  for (double& v : x) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    v = static_cast<double>(state >> 11) * 0x1p-53 * (range == 0 ? 16 * 3.141592653589793 : 0x1p34);
+  }
+  return x;
+}
+
+template <double (*F)(double)>
+void OneCall(benchmark::State& state) {
+  const std::vector<double> x = Angles(static_cast<int>(state.range(0)));
+  size_t k = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    sum += F(x[k]);
+    k = (k + 1) & 4095;
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
+double LibcSin(double x) { return std::sin(x); }
+
 void Grids(benchmark::internal::Benchmark* b) {
   for (int aspect : {0, 1, 2}) b->Args({aspect, 0});
   for (int aspect : {0, 1, 2}) b->Args({aspect, 5});
@@ -128,6 +157,9 @@ BENCHMARK(ReadSettingsOnly);
 BENCHMARK(SweepRingOnly)->Apply(Grids)->ArgNames({"aspect", "columns"});
 BENCHMARK(FloorFileRead);
 BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
+BENCHMARK(OneCall<Sin>)->Name("Sin")->Arg(0)->Arg(1)->ArgName("range");
+BENCHMARK(OneCall<Cos>)->Name("Cos")->Arg(0)->Arg(1)->ArgName("range");
+BENCHMARK(OneCall<LibcSin>)->Name("LibcSin")->Arg(0)->Arg(1)->ArgName("range");
 
 }  // namespace
 

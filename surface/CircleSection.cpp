@@ -2,16 +2,16 @@
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
-void ComputeCircleAngles(int m, SectionAngles& angles) {
-  for (int j = 0; j < m - 1; ++j) {
-    const double phi = (j * TwoPi) / (m - 1);
-    angles.SinPhi[j] = Sin(phi);
-    angles.CosPhi[j] = Cos(phi);
+CircleSection::CircleSection(int columns) {
+  for (int j = 0; j < columns - 1; ++j) {
+    const double phi = (j * TwoPi) / (columns - 1);
+    SinCos(phi, SinPhi[j], CosPhi[j]);
   }
 }
 
 // Every point of the row is written; the host's keep mask does not apply.
-void CircleSection(const RowState& row, const SectionAngles& circle, void* buffer) {
+void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
   const RowState r = row;  // a local copy: the stores below cannot alias it
-  for (int j = 0; j < r.M - 1; ++j) ShapeSetPoint(buffer, r.I, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
+  for (int j = 0; j < r.Columns - 1; ++j)
+    ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
 }

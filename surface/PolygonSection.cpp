@@ -7,43 +7,45 @@
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
-void PolygonSection(const RowState& row, int sides, int32_t twist, bool crystallized, SectionAngles& angles,
-                    void* buffer) {
+PolygonSection::PolygonSection(const RingSettings& settings, int columns)
+    : Sides(settings.Columns), Twist(settings.Twist), Crystallized(settings.Crystallized) {
   // 2^L grid intervals around the section; log2 in single precision.
-  const long l = std::lround(std::log2(static_cast<float>(row.M)));
-  const int* counts = SideCountTable[l - 3][sides - 3];
-  // i * Twist wraps in 32 bits before it becomes a double.
-  const auto turns = static_cast<int32_t>(static_cast<uint32_t>(row.I) * static_cast<uint32_t>(twist));
-  const double t = static_cast<double>(turns) / (row.N - 1);
+  const long l = std::lround(std::log2(static_cast<float>(columns)));
+  SideCounts = SideCountTable[l - 3][Sides - 3];
+}
 
+void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer) {
+  const int sides = polygon.Sides;
+  // Row * Twist wraps in 32 bits before it becomes a double.
+  const auto turns = static_cast<int32_t>(static_cast<uint32_t>(row.Row) * static_cast<uint32_t>(polygon.Twist));
+  const double t = static_cast<double>(turns) / (row.Rows - 1);
   // Corner k at phi_k = (k / s + t) * 2 pi; corner s is computed, not copied.
-  if (!angles.HaveCorners || std::bit_cast<uint64_t>(angles.CornerTurn) != std::bit_cast<uint64_t>(t)) {
+  if (!polygon.HaveCorners || std::bit_cast<uint64_t>(polygon.CornerTurn) != std::bit_cast<uint64_t>(t)) {
     for (int k = 0; k <= sides; ++k) {
       const double phi = (static_cast<double>(k) / sides + t) * TwoPi;
-      angles.SinCorner[k] = Sin(phi);
-      angles.CosCorner[k] = Cos(phi);
+      SinCos(phi, polygon.SinCorner[k], polygon.CosCorner[k]);
     }
-    angles.HaveCorners = true;
-    angles.CornerTurn = t;
+    polygon.HaveCorners = true;
+    polygon.CornerTurn = t;
   }
   Dbl3D corners[9];
-  for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, angles.SinCorner[k], angles.CosCorner[k]);
-
+  for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, polygon.SinCorner[k], polygon.CosCorner[k]);
   int j = 0;  // the running column advances past kept points too
   for (int k = 0; k < sides; ++k) {
-    const Dbl3D v = corners[k];
+    const Dbl3D corner = corners[k];
     const Dbl3D next = corners[k + 1];
-    const int n = counts[k];
+    const int n = polygon.SideCounts[k];
     for (int m = 0; m < n; ++m, ++j) {
-      if (ShapeGetKeep(buffer, row.I, j) != 0) continue;
-      if (crystallized) {
-        ShapeSetPoint(buffer, row.I, j, v);
+      if (ShapeGetKeep(buffer, row.Row, j) != 0) continue;
+      if (polygon.Crystallized) {
+        ShapeSetPoint(buffer, row.Row, j, corner);
       } else {
-        const double wv = n - m;
-        const double wn = m;
-        ShapeSetPoint(buffer, row.I, j,
-                      Dbl3D{(wv * v.X + wn * next.X) / n, (wv * v.Y + wn * next.Y) / n,
-                            (wv * v.Z + wn * next.Z) / n});
+        const double cornerWeight = n - m;
+        const double nextWeight = m;
+        ShapeSetPoint(buffer, row.Row, j,
+                      Dbl3D{(cornerWeight * corner.X + nextWeight * next.X) / n,
+                            (cornerWeight * corner.Y + nextWeight * next.Y) / n,
+                            (cornerWeight * corner.Z + nextWeight * next.Z) / n});
       }
     }
   }

@@ -1,5 +1,5 @@
-// What the sweep hands to the section builders for one row, and the point
-// they place.
+// What the sweep hands to the section builders for one row, the point they
+// place, and the two cross-sections, each prepared once per execution.
 #pragma once
 
 #include <cstdint>
@@ -10,50 +10,56 @@
 // 2 pi as the module uses it everywhere.
 inline constexpr double TwoPi = 6.283185307179586;
 
-// Row i of the ring: the sine and cosine of the ring angle theta, the
-// tube's core at distance Rho0 from the Z axis and height Z0, the tube
-// radius B, and the grid size N by M.
+// Row Row of a grid of Rows by Columns: the sine and cosine of the ring angle
+// theta, the tube's core at distance CoreRho from the Z axis and height
+// CoreZ, and the tube radius.
 struct RowState {
-  int I;
-  int N;
-  int M;
+  int Row;
+  int Rows;
+  int Columns;
   double SinTheta;
   double CosTheta;
-  double Rho0;
-  double Z0;
-  double B;
+  double CoreRho;
+  double CoreZ;
+  double TubeRadius;
 };
-
-// Sines and cosines of section angles that rows share, computed once: the
-// circle's phi_j = (j * 2 pi) / (M - 1) for the columns 0 to M - 2, the same
-// in every row of an execution; and a polygon's corner angles for the turn
-// t they were last computed for (every row's, without a twist).
-struct SectionAngles {
-  double SinPhi[32];
-  double CosPhi[32];
-  bool HaveCorners = false;
-  double CornerTurn = 0;  // t of the corners below, compared bit for bit
-  double SinCorner[9];
-  double CosCorner[9];
-};
-
-void ComputeCircleAngles(int m, SectionAngles& angles);
 
 // The point of the row at section angle phi, given sin(phi) and cos(phi):
 // the section lies in the meridian plane at theta, phi = 0 at the top.
 inline Dbl3D SectionPoint(const RowState& row, double sinPhi, double cosPhi) {
-  const double rho = row.Rho0 + row.B * sinPhi;
-  const double z = row.Z0 + row.B * cosPhi;
+  const double rho = row.CoreRho + row.TubeRadius * sinPhi;
+  const double z = row.CoreZ + row.TubeRadius * cosPhi;
   return Dbl3D{rho * row.SinTheta, rho * row.CosTheta, z};
 }
 
 // Whether Columns selects a polygon; every other value draws the circle.
 inline bool IsPolygon(int32_t columns) { return columns >= 3 && columns <= 8; }
 
-// Writes Points[i][0 .. M-2] of the row: a circle, or a polygon of
-// settings.Columns sides.
-void BuildSection(const RingSettings& settings, const RowState& row, SectionAngles& angles, void* buffer);
+// The circle: the sines and cosines of its section angles
+// phi_j = (j 2 pi) / (columns - 1), j = 0 to columns - 2, the same in every row.
+struct CircleSection {
+  explicit CircleSection(int columns);
+  double SinPhi[32];
+  double CosPhi[32];
+};
 
-void CircleSection(const RowState& row, const SectionAngles& angles, void* buffer);
-void PolygonSection(const RowState& row, int sides, int32_t twist, bool crystallized, SectionAngles& angles,
-                    void* buffer);
+// A polygon of settings.Columns sides (3 to 8): how many grid points each
+// side receives on this grid, the twist and the crystallized mode; and the
+// sines and cosines of the corners for the turn t they were last computed
+// for (every row's, without a twist).
+struct PolygonSection {
+  PolygonSection(const RingSettings& settings, int columns);
+  int Sides;
+  const int* SideCounts;
+  int32_t Twist;
+  bool Crystallized;
+  bool HaveCorners = false;
+  double CornerTurn = 0;  // t of the corners below, compared bit for bit
+  double SinCorner[9];
+  double CosCorner[9];
+};
+
+// Write Points[row][0 .. Columns - 2] of the row: every point of the circle;
+// the polygon's points whose KeepMask byte is 0.
+void BuildSection(const RowState& row, const CircleSection& circle, void* buffer);
+void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer);

@@ -195,6 +195,30 @@ struct SmallAngle {
   return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
 }
 
+// Both at once: one reduction, both table lookups and small terms.
+[[gnu::always_inline]] inline void EvaluateBoth(double x, DoubleDouble& sine, DoubleDouble& cosine) {
+  const Reduced r = Reduce(x);
+  const int quadrant = r.Index >> 9;
+  const int j = r.Index & 511;
+  const DoubleDouble s = SinOfSum(j, r.Bh, r.Bl);
+  const DoubleDouble c = CosOfSum(j, r.Bh, r.Bl);
+  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v.
+  switch (quadrant) {
+    case 0:
+      sine = s, cosine = c;
+      break;
+    case 1:
+      sine = c, cosine = {-s.Hi, -s.Lo};
+      break;
+    case 2:
+      sine = {-s.Hi, -s.Lo}, cosine = {-c.Hi, -c.Lo};
+      break;
+    default:
+      sine = {-c.Hi, -c.Lo}, cosine = s;
+      break;
+  }
+}
+
 QuickResult Quick(double x, int quarter) {
   const DoubleDouble y = Evaluate(x, quarter);
   const double rounded = RoundedOrNaN(y);
@@ -219,6 +243,21 @@ double Sin(double x) {
   const double r = trig::RoundedOrNaN(trig::Evaluate(ax, 0));
   if (r != r) return trig::SlowSin(x);
   return x < 0 ? -r : r;
+}
+
+void SinCos(double x, double& sine, double& cosine) {
+  const double ax = std::fabs(x);
+  if (!(ax >= 0x1p-26 && ax < 0x1p34)) {
+    sine = Sin(x);
+    cosine = Cos(x);
+    return;
+  }
+  trig::DoubleDouble s, c;
+  trig::EvaluateBoth(ax, s, c);
+  const double rs = trig::RoundedOrNaN(s);
+  const double rc = trig::RoundedOrNaN(c);
+  sine = rs != rs ? trig::SlowSin(x) : x < 0 ? -rs : rs;
+  cosine = rc != rc ? trig::SlowCos(x) : rc;
 }
 
 double Cos(double x) {

@@ -13,3 +13,6 @@
 
 double Sin(double x);
 double Cos(double x);
+
+// Sin(x) and Cos(x), the same bits, for little more than the cost of one.
+void SinCos(double x, double& sine, double& cosine);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "surface/Trig.h"  // the platform's sine and cosine
+#include "surface/Trig.h"  // the module's correctly rounded sine and cosine
 #include "uCSType/RingSettings.h"
 #include "uCSType/uCSType.h"
 

@@ -18,12 +18,16 @@ constexpr double TwoPi = 6.283185307179586;
 
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 
-// Every angle against MPFR; a failure names the first few.
+// Every angle against MPFR, Sin, Cos and SinCos; a failure names the first few.
 void ExpectCorrectlyRounded(const std::vector<double>& angles) {
   int failures = 0;
   for (const double x : angles) {
     const double s = Sin(x), c = Cos(x);
-    if (Bits(s) == Bits(mpfr_trig::Sin(x)) && Bits(c) == Bits(mpfr_trig::Cos(x))) continue;
+    double sine, cosine;
+    SinCos(x, sine, cosine);
+    if (Bits(s) == Bits(mpfr_trig::Sin(x)) && Bits(c) == Bits(mpfr_trig::Cos(x)) && Bits(sine) == Bits(s) &&
+        Bits(cosine) == Bits(c))
+      continue;
     if (++failures <= 5)
       ADD_FAILURE() << std::hexfloat << "x = " << x << ": " << s << " " << c << " against " << mpfr_trig::Sin(x)
                     << " " << mpfr_trig::Cos(x);

@@ -99,6 +99,10 @@ TEST(Trig, CorrectlyRoundedOnTheHardCases) {
       const double x = sign * c.X;
       EXPECT_EQ(Bits(Sin(x)), Bits(sign * c.Sin)) << std::hexfloat << "Sin(" << x << ") = " << Sin(x);
       EXPECT_EQ(Bits(Cos(x)), Bits(c.Cos)) << std::hexfloat << "Cos(" << x << ") = " << Cos(x);
+      double sine, cosine;
+      SinCos(x, sine, cosine);
+      EXPECT_EQ(Bits(sine), Bits(sign * c.Sin)) << std::hexfloat << "SinCos(" << x << ")";
+      EXPECT_EQ(Bits(cosine), Bits(c.Cos)) << std::hexfloat << "SinCos(" << x << ")";
     }
   }
 }
