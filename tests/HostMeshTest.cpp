@@ -1,0 +1,82 @@
+// velorn run on surfaces that no file should silently hold: an error that
+// names the cause and nothing written, or a warning and the files.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/HostFixture.h"
+
+namespace {
+
+TEST_F(Host, SurfacesFilesCannotHold) {
+  struct Case {
+    const char* Settings;
+    std::vector<std::string> Outputs;  // file names; "png" is the preview
+    bool Written;
+    const char* Says;  // on stderr, one line
+  };
+  const Case cases[] = {
+      {"R2=0", {"obj", "stl", "ply", "glb", "png"}, false, "R2 is 0: the tube has no thickness"},
+      {"R2=0", {"json", "glb"}, false, "R2 is 0: the tube has no thickness"},
+      {"R1=0\nR2=0", {"obj"}, false, "R2 is 0: the tube has no thickness"},
+      {"Type=-1\nR1=0", {"stl"}, false, "Type is -1 and R1 is 0"},
+      {"R2=1e300", {"obj", "stl"}, false, "beyond the largest 32-bit float"},
+      {"R2=1e300", {"ply"}, false, "beyond the largest 32-bit float"},
+      {"R2=1e300", {"glb"}, false, "beyond the largest 32-bit float"},
+      {"R2=1e300", {"obj", "json", "png"}, true, ""},
+      {"R2=0", {"json"}, true, ""},
+      {"Type=-1", {"obj", "stl", "ply", "glb", "json", "png"}, true, "warning: Type is -1: the ring lies flat"},
+      {"Columns=6\nTwsit=1", {"obj", "stl", "ply", "glb", "json", "png"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Settings);
+    std::filesystem::remove_all(Dir.Path / "out");
+    std::filesystem::create_directories(Dir.Path / "out");
+    std::ofstream(File("s.ini")) << "[Setup]\n" << c.Settings << "\n";
+    std::vector<std::string> args = {"run", File("s.ini")};
+    for (const std::string& format : c.Outputs) {
+      args.push_back(format == "png" ? "--png" : "-o");
+      args.push_back(File("out/ring." + format));
+      if (format == "png") args.insert(args.end(), {"--size", "64"});
+    }
+    const Result r = Velorn(args);
+    EXPECT_EQ(r.Code == 0, c.Written) << r.Err;
+    if (*c.Says == 0) {
+      EXPECT_EQ(r.Err, "");
+    } else {
+      EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    }
+    for (const std::string& format : c.Outputs)
+      EXPECT_EQ(std::filesystem::exists(File("out/ring." + format)), c.Written) << format;
+  }
+}
+
+// Without outputs the summary names the same conditions, as warnings.
+TEST_F(Host, SummaryWarnsOfWhatFilesCannotHold) {
+  struct Case {
+    const char* Settings;
+    std::vector<std::string> Warnings;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"R2=0", {"R2 is 0: the tube has no thickness"}},
+      {"R2=1e300", {"beyond the largest 32-bit float"}},
+      {"Type=-1", {"Type is -1: the ring lies flat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Settings);
+    std::ofstream(File("s.ini")) << "[Setup]\n" << c.Settings << "\n";
+    const Result r = Velorn({"run", File("s.ini")});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("grid: RowCount 33, ColumnCount 33"), std::string::npos) << r.Out;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), static_cast<long>(c.Warnings.size())) << r.Err;
+    for (const std::string& w : c.Warnings) {
+      const size_t at = r.Err.find(w);
+      ASSERT_NE(at, std::string::npos) << r.Err;
+      EXPECT_EQ(r.Err.rfind("velorn: warning: ", at), r.Err.rfind('\n', at) + 1) << r.Err;
+    }
+  }
+}
+
+}  // namespace
