@@ -126,8 +126,7 @@ std::string PreviewPng(const Mesh& mesh, int size) {
     std::vector<int> nearest(depth.size());
     for (int band = first * bandRows; band < w; band += step * bandRows) {
       const int rows = std::min(bandRows, w - band);
-      std::fill(depth.begin(), depth.end(), -std::numeric_limits<double>::infinity());
-      std::fill(nearest.begin(), nearest.end(), -1);  // -1: background
+      std::fill(nearest.begin(), nearest.end(), -1);  // -1: background, at no depth
       for (size_t f = 0; f < screen.size(); ++f) {
         const ScreenFace& sf = screen[f];
         if (!(std::fabs(sf.Area) > 1e-12) || sf.Y1 < band || sf.Y0 >= band + rows) continue;
@@ -148,7 +147,7 @@ std::string PreviewPng(const Mesh& mesh, int size) {
             if (!barycentric(sf, x + 0.5, py, b)) continue;
             const double z = b[0] * sf.S[0].Z + b[1] * sf.S[1].Z + b[2] * sf.S[2].Z;
             const size_t at = static_cast<size_t>(y - band) * w + x;
-            if (z <= depth[at]) continue;
+            if (nearest[at] >= 0 && z <= depth[at]) continue;
             depth[at] = z;
             nearest[at] = static_cast<int>(f);
           }

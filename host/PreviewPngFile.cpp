@@ -31,7 +31,10 @@ struct Piece {
 
 void Deflate(const std::vector<uint8_t>& rgb, int width, int first, int last, bool final, Piece& piece) {
   z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  // Runs of one byte only: a filtered picture is mostly such runs, and this
+  // deflates it in a third of the time of a full search, for a file a
+  // third larger.
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE);
   const size_t stride = static_cast<size_t>(width) * 3;
   std::vector<uint8_t> row(stride + 1);
   uint8_t buffer[1 << 16];

@@ -1,5 +1,5 @@
 // A picture as a PNG file: 8-bit RGB, each row filtered by the row above it,
-// compressed by zlib in pieces of rows that threads deflate side by side
+// compressed by zlib (runs of a byte) in pieces of rows that threads deflate side by side
 // and that join into the one stream the format holds.
 #pragma once
 
