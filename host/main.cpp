@@ -21,6 +21,7 @@
 #include "host/Preview.h"
 #include "host/RunCommand.h"
 #include "host/SettingsFile.h"
+#include "host/ViewCommand.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
@@ -43,6 +44,7 @@ const Usage Usages[] = {
     {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
     {"check", "velorn check SETTINGS.ini"},
     {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
+    {"view", "velorn view [SETTINGS.ini] [--module M] [--port N] [--bind ADDRESS]"},
 };
 
 std::string CommandNames() {
@@ -127,6 +129,9 @@ struct CommandLine {
   DumpRequest DumpArgs;
   std::string FillText;
 
+  CLI::App* View = nullptr;
+  std::string ViewSettingsPath, PortText, BindAddress = "127.0.0.1";
+
   CommandLine() {
     App.allow_extras();
     App.set_version_flag("--version", "velorn " VELORN_VERSION);
@@ -185,6 +190,16 @@ struct CommandLine {
     Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (required; - for standard output)")
         ->option_text("BUFFER.bin");
 
+    View = App.add_subcommand("view", "show the ring in a web browser, with a control for each setting");
+    View->add_option("settings", ViewSettingsPath, "the settings file to start from (default: the defaults)")
+        ->option_text("SETTINGS.ini");
+    addModule(View);
+    View->add_option("--port", PortText, "the port to listen on, 0 to 65535; 0 takes any free one (default 8128)")
+        ->option_text("N");
+    View->add_option("--bind", BindAddress,
+                     "the address to listen on (default 127.0.0.1: this machine only; another says so on start)")
+        ->option_text("ADDRESS");
+
     for (CLI::App* command : App.get_subcommands({})) command->allow_extras();
   }
 
@@ -240,6 +255,11 @@ struct CommandLine {
       DumpArgs.ModulePath = ModulePath;
       if (Dump->get_option("--fill")->count() > 0) DumpArgs.Fill = ByteOption("--fill", FillText);
       DumpCommand(DumpArgs);
+    } else if (command == View) {
+      int port = 8128;
+      if (View->get_option("--port")->count() > 0)
+        port = static_cast<int>(IntegerOption("--port", PortText, 0, 65535, "a port number, 0 to 65535"));
+      ViewCommand(ModulePath, ViewSettingsPath, BindAddress, port);
     }
     return 0;
   }

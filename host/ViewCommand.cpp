@@ -1,0 +1,34 @@
+#include "host/ViewCommand.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/Execution.h"
+#include "host/SettingsInput.h"
+#include "host/TempFolder.h"
+#include "host/ViewServer.h"
+#include "host/ViewSite.h"
+
+void ViewCommand(const std::string& modulePath, const std::string& settingsPath, const std::string& address,
+                 int port) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(modulePath, error)) throw std::runtime_error(error);
+
+  // The starting point is read as the module reads it.
+  RingSettings start;
+  if (!settingsPath.empty()) {
+    const SettingsInput input(settingsPath);
+    start = SettingsUsed(input.Path());
+  }
+
+  TempFolder folder("velorn-view-");
+  ViewSite site(module, start, folder.Path());
+  ServeView(site, address, port, [&](const std::string& url, bool loopback) {
+    if (!loopback)
+      std::printf("velorn view: listening on %s, which other machines can reach (--bind)\n", url.c_str());
+    std::printf("velorn view: %s  (Ctrl-C stops)\n", url.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("velorn view: stopped\n");
+}

@@ -1,0 +1,11 @@
+// `velorn view`: the ring live in a browser, with the loaded module behind it.
+#pragma once
+
+#include <string>
+
+// Loads the module, takes the settings file (if settingsPath is not empty)
+// as the starting point, and serves the viewer on address:port until SIGINT
+// or SIGTERM; its temporary files go when it stops. Throws a Failure or
+// std::runtime_error with one line on failure.
+void ViewCommand(const std::string& modulePath, const std::string& settingsPath, const std::string& address,
+                 int port);

@@ -1,0 +1,178 @@
+// The viewer without the network: settings from web addresses, and what the
+// site answers with the built module behind it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/Execution.h"
+#include "host/Mesh.h"
+#include "host/MeshFormats.h"
+#include "host/SettingsFile.h"
+#include "host/ViewQuery.h"
+#include "host/ViewSite.h"
+#include "settings/DecimalSeparator.h"
+#include "tests/TempDir.h"
+
+namespace {
+
+bool Same(const RingSettings& a, const RingSettings& b) {
+  return a.Type == b.Type && a.AspectRate == b.AspectRate && a.Count == b.Count &&
+         std::memcmp(&a.R1, &b.R1, sizeof a.R1) == 0 && std::memcmp(&a.R2, &b.R2, sizeof a.R2) == 0 &&
+         a.Columns == b.Columns && a.Twist == b.Twist && a.Crystallized == b.Crystallized;
+}
+
+TEST(ViewQuery, ReadsEachKeyAsTheFileSpellsIt) {
+  RingSettings s;
+  std::string error;
+  ASSERT_TRUE(ApplyQuery("Type=-1&Aspect%20rate=2&Count=%2B7&R1=12.5&R2=2.5e1&Columns=5&Twsit=-3&Crystallized=0", s,
+                         error))
+      << error;
+  EXPECT_EQ(s.Type, -1);
+  EXPECT_EQ(s.AspectRate, 2);
+  EXPECT_EQ(s.Count, 7);
+  EXPECT_EQ(s.R1, 12.5);
+  EXPECT_EQ(s.R2, 25.0);
+  EXPECT_EQ(s.Columns, 5);
+  EXPECT_EQ(s.Twist, -3);
+  EXPECT_FALSE(s.Crystallized);
+
+  // Keys the query leaves out keep the starting point's values; "+" is a
+  // blank as in a form.
+  RingSettings start;
+  start.R2 = 40;
+  ASSERT_TRUE(ApplyQuery("Aspect+rate=1&Count=-2147483648&&Crystallized=7", start, error)) << error;
+  EXPECT_EQ(start.AspectRate, 1);
+  EXPECT_EQ(start.Count, INT32_MIN);
+  EXPECT_EQ(start.R2, 40.0);
+  EXPECT_TRUE(start.Crystallized);
+}
+
+TEST(ViewQuery, RefusesWhatIsNoSettingAndChangesNothing) {
+  const struct {
+    std::string Query;
+    std::string Says;
+  } cases[] = {
+      {"Twist=1", "unknown setting 'Twist'"},
+      {"columns=5", "unknown setting 'columns'"},
+      {"Columns=5&Columns=6", "given twice"},
+      {"Columns", "has no value"},
+      {"Columns=", "whole number"},
+      {"Columns=4.0", "whole number"},
+      {"Columns=%204", "whole number"},
+      {"Columns=0x4", "whole number"},
+      {"Count=2147483648", "whole number"},
+      {"Count=%2B-1", "whole number"},
+      {"R1=abc", "finite decimal number"},
+      {"R1=12,5", "finite decimal number"},
+      {"R1=inf", "finite decimal number"},
+      {"R1=nan", "finite decimal number"},
+      {"R2=1e400", "finite decimal number"},
+      {"R2=%zz", "malformed percent escape"},
+      {"R2=1%2", "malformed percent escape"},
+      {"R1=" + std::string(65, '1'), "65 characters long"},
+      {std::string(2049, '&'), "characters long; settings take at most 2048"},
+      {"R1=%00", "not '%00'"},
+  };
+  for (const auto& c : cases) {
+    RingSettings s;
+    s.Columns = 3;
+    std::string error;
+    EXPECT_FALSE(ApplyQuery("Type=4&" + c.Query, s, error)) << c.Query;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << c.Query << ": " << error;
+    EXPECT_TRUE(s.Type == 0 && s.Columns == 3) << c.Query;
+  }
+}
+
+TEST(ViewQuery, QueryOfReadsBackToTheSameSettings) {
+  RingSettings odd;
+  odd.Type = INT32_MIN;
+  odd.AspectRate = 7;
+  odd.Count = INT32_MAX;
+  odd.R1 = 1e300;
+  odd.R2 = -0.1;
+  odd.Columns = 12;
+  odd.Twist = -5;
+  odd.Crystallized = false;
+  for (const RingSettings& s : {RingSettings{}, odd}) {
+    RingSettings back;
+    back.R1 = 99;
+    std::string error;
+    ASSERT_TRUE(ApplyQuery(QueryOf(s), back, error)) << QueryOf(s) << ": " << error;
+    EXPECT_TRUE(Same(back, s)) << QueryOf(s);
+  }
+}
+
+class Site : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(Module.Load(ExecutableDirectory() + "Velorn.qdx", error)) << error;
+  }
+  // What the test host writes for the same settings, by the same module.
+  std::string HostObj(const RingSettings& s) {
+    const std::string path = Files.Write("settings.ini", SettingsFileText(s, QueryDecimalSeparator())).string();
+    Grid grid;
+    std::string error;
+    EXPECT_TRUE(ReadGrid(Execute(Module, path, 0, {}), grid, error)) << error;
+    return ObjFile(BuildMesh(grid, s));
+  }
+  LoadedModule Module;
+  TempDir Folder, Files;
+};
+
+TEST_F(Site, AnswersWithTheModulesRingAndLeavesNoFileBehind) {
+  RingSettings start;
+  start.Type = 1;
+  ViewSite site(Module, start, Folder.Path);
+
+  RingSettings expected = start;
+  expected.Columns = 5;
+  expected.Twist = 2;
+  expected.AspectRate = 1;
+  const ViewResponse obj = site.Get("/mesh.obj?Columns=5&Twsit=2&Aspect%20rate=1");
+  ASSERT_EQ(obj.Status, 200) << obj.Body;
+  EXPECT_EQ(obj.Body, HostObj(expected));
+  EXPECT_EQ(obj.FileName, "velorn.obj");
+
+  const ViewResponse ini = site.Get("/settings.ini?Columns=5&Twsit=2&Aspect%20rate=1");
+  EXPECT_EQ(ini.Body, SettingsFileText(expected, QueryDecimalSeparator()));
+
+  const ViewResponse summary = site.Get("/view.json?Columns=5&Aspect%20rate=2");
+  ASSERT_EQ(summary.Status, 200) << summary.Body;
+  const nlohmann::json json = nlohmann::json::parse(summary.Body);
+  EXPECT_EQ(json["grid"]["RowCount"], 129);
+  EXPECT_EQ(json["grid"]["ColumnCount"], 9);
+  EXPECT_EQ(json["points"], 128 * 5);  // crystallized: the corners of each row
+  EXPECT_EQ(json["settings"]["Type"], 1);
+  EXPECT_EQ(json["settings"]["Aspect rate"], 2);
+
+  EXPECT_EQ(site.Get("/").Status, 200);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
+TEST_F(Site, RefusesBadRequestsWithAReason) {
+  ViewSite site(Module, RingSettings{}, Folder.Path);
+  const struct {
+    std::string Target;
+    int Status;
+  } cases[] = {
+      {"/nothing", 404},
+      {"/mesh.obj/../settings.ini", 404},
+      {"/view.json?Columns=five", 400},
+      {"/?Twist=1", 400},
+      {"/mesh.stl?R1=" + std::string(5000, '1'), 414},
+  };
+  for (const auto& c : cases) {
+    const ViewResponse r = site.Get(c.Target);
+    EXPECT_EQ(r.Status, c.Status) << c.Target.substr(0, 40);
+    EXPECT_GT(r.Body.size(), 10u) << c.Target.substr(0, 40);
+  }
+  EXPECT_EQ(site.Get("/view.json").Status, 200);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+}
+
+}  // namespace

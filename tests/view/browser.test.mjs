@@ -1,0 +1,256 @@
+// `velorn view` in a real browser: Debian's Chromium, headless, driven by
+// Playwright. VELORN_HOST names the built velorn (velorn.exe with
+// VELORN_WINE_RUN naming the script that runs it under Wine).
+// VELORN_VIEW_SCREENSHOT, when set, names a PNG to save the page to.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import validator from 'gltf-validator';
+
+const host = process.env.VELORN_HOST;
+const wine = process.env.VELORN_WINE_RUN;
+const example = fileURLToPath(new URL('../../examples/ring.ini', import.meta.url));  // Type 1, Count 3
+const background = [0x1d, 0x21, 0x27];
+
+// A file name as the host sees it: under Wine, through the drive that maps
+// the Unix root (a bare "/" would read as an option there).
+const hostPath = file => (wine ? `Z:${file.replaceAll('/', '\\')}` : file);
+
+// Starts `velorn view`; resolves when it prints its address.
+function startServer(args, env = {}) {
+  const [command, prefix] = wine ? [wine, [host]] : [host, []];
+  const child = spawn(command, [...prefix, 'view', '--port', '0', ...args], { env: { ...process.env, ...env } });
+  let output = '';
+  const exited = new Promise(resolve => child.on('exit', (code, signal) => resolve({ code, signal, output })));
+  const url = new Promise((resolve, reject) => {
+    child.stdout.on('data', data => {
+      output += data;
+      const match = /http:\/\/\S+\//.exec(output);
+      if (match) resolve(match[0]);
+    });
+    child.stderr.on('data', data => { output += data; });
+    exited.then(() => reject(new Error(`velorn view ended: ${output}`)));
+  });
+  return { child, url, exited };
+}
+
+function runHost(args) {
+  return wine ? execFileSync(wine, [host, ...args]) : execFileSync(host, args);
+}
+
+let server, base, context, page, profile;
+const problems = [];
+
+before(async () => {
+  server = startServer([hostPath(example)]);
+  base = await server.url;
+  profile = mkdtempSync(path.join(os.tmpdir(), 'velorn-chromium-'));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1200, height: 760 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  page = context.pages()[0] ?? await context.newPage();
+  page.on('console', message => { if (message.type() === 'error') problems.push(message.text()); });
+  page.on('pageerror', error => problems.push(error.message));
+  page.on('requestfailed', request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
+});
+
+after(async () => {
+  await context?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+  server?.child.kill();
+});
+
+// Opens the page at query and waits until it has drawn.
+async function open(query = '') {
+  await page.goto(`${base}${query}`);
+  await page.waitForFunction(() => window.velornView?.draws > 0, null, { timeout: 30000 });
+  return page.evaluate(() => window.velornView.last);
+}
+
+// Runs act, then waits for the page to draw the settings the address then holds.
+async function afterChange(act) {
+  const drawn = page.evaluate(() => new Promise(resolve =>
+    document.addEventListener('velorn-drawn', event => resolve(event.detail), { once: true })));
+  await act();
+  return drawn;
+}
+
+// The share of the canvas's pixels that are not the background, from a
+// screenshot the browser itself decodes.
+async function ringCoverage() {
+  const png = (await page.locator('#ring').screenshot()).toString('base64');
+  return page.evaluate(async ({ png, background }) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, image.width, image.height);
+    let differing = 0;
+    for (let k = 0; k < data.length; k += 4)
+      if (Math.abs(data[k] - background[0]) + Math.abs(data[k + 1] - background[1]) + Math.abs(data[k + 2] - background[2]) > 24)
+        differing += 1;
+    return differing / (data.length / 4);
+  }, { png, background });
+}
+
+test('the page draws the ring of the starting file without console errors', async () => {
+  const drawn = await open();
+  assert.equal(await page.inputValue('input[type=number][data-key="Type"]'), '1');
+  assert.equal(await page.inputValue('input[type=number][data-key="Count"]'), '3');
+  assert.deepEqual(drawn.grid, { RowCount: 33, ColumnCount: 33 });
+  assert.equal(drawn.points, 32 * 32);
+  assert.equal(await page.textContent('#points'), String(32 * 32));
+  const coverage = await ringCoverage();
+  assert.ok(coverage > 0.05 && coverage < 0.9, `the ring covers ${(coverage * 100).toFixed(1)}% of the canvas`);
+  assert.match(page.url(), /\?Type=1&Aspect%20rate=0&Count=3&R1=24&R2=12&Columns=0&Twsit=0&Crystallized=1$/);
+  if (process.env.VELORN_VIEW_SCREENSHOT) await page.screenshot({ path: process.env.VELORN_VIEW_SCREENSHOT });
+  assert.deepEqual(problems, []);
+});
+
+test('Columns 5 draws five corners a row, and the address keeps it', async () => {
+  await open();
+  const before = await page.evaluate(() => window.velornView.last.vertices);
+  const drawn = await afterChange(() => page.selectOption('select[data-key="Columns"]', '5'));
+  assert.equal(drawn.points, 32 * 5);             // crystallized: a row is its five corners
+  assert.equal(drawn.triangles, 32 * 5 * 2);
+  assert.notEqual(drawn.vertices, before);
+  assert.equal(await page.textContent('#points'), '160');
+  assert.match(page.url(), /Columns=5/);
+  assert.ok(await ringCoverage() > 0.05);
+  assert.deepEqual(problems, []);
+});
+
+test('an address with settings reproduces the view', async () => {
+  const drawn = await open('?Columns=5&Twsit=2&Aspect%20rate=1');
+  assert.deepEqual(drawn.grid, { RowCount: 65, ColumnCount: 17 });
+  assert.equal(drawn.points, 64 * 5);
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '5');
+  assert.equal(await page.inputValue('input[type=number][data-key="Twsit"]'), '2');
+  assert.equal(await page.inputValue('select[data-key="Aspect rate"]'), '1');
+  assert.match(await page.textContent('#grid'), /65 × 17/);
+  assert.deepEqual(problems, []);
+});
+
+test('the download links give the files of the settings shown', async () => {
+  const drawn = await open('?Columns=6&Crystallized=0&R2=15.5');
+  const link = async id => page.getAttribute(`#download-${id}`, 'href');
+  const get = async id => {
+    const response = await fetch(new URL(await link(id), base));
+    assert.equal(response.status, 200, id);
+    return Buffer.from(await response.arrayBuffer());
+  };
+
+  const ini = (await get('ini')).toString();
+  assert.match(ini, /^\[Setup\]\r\n/);
+  for (const line of ['Type=1', 'Count=3', 'Columns=6', 'Crystallized=0', 'R2=15.5']) assert.ok(ini.includes(`${line}\r\n`), line);
+
+  // The GLB is valid glTF, and it is what the page draws.
+  const glb = await get('glb');
+  const report = await validator.validateBytes(new Uint8Array(glb));
+  assert.equal(report.issues.numErrors, 0, JSON.stringify(report.issues.messages.slice(0, 3)));
+  const json = JSON.parse(glb.subarray(20, 20 + glb.readUInt32LE(12)).toString());
+  const positions = json.accessors[json.meshes[0].primitives[0].attributes.POSITION];
+  assert.equal(positions.count, drawn.vertices);
+  assert.equal(json.asset.extras.settings.Columns, 6);
+
+  const stl = await get('stl');
+  assert.equal(stl.readUInt32LE(80), drawn.triangles);
+  assert.equal(stl.length, 84 + 50 * drawn.triangles);
+
+  // The same settings file through the test host gives the same OBJ: the
+  // server runs the real module.
+  const obj = await get('obj');
+  const work = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-test-'));
+  try {
+    writeFileSync(path.join(work, 'settings.ini'), ini);
+    runHost(['run', hostPath(path.join(work, 'settings.ini')), '-o', hostPath(path.join(work, 'ring.obj'))]);
+    assert.ok(obj.equals(readFileSync(path.join(work, 'ring.obj'))), 'OBJ differs from velorn run');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+  assert.equal(obj.toString().split('\n').filter(l => l.startsWith('v ')).length, drawn.points);
+  assert.equal(obj.toString().split('\n').filter(l => l.startsWith('f ')).length, drawn.triangles);
+});
+
+// A request written by hand, for what fetch will not send.
+function raw(text) {
+  const { hostname, port } = new URL(base);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname.replace(/^\[|\]$/g, ''), () => socket.end(text));
+    let answer = '';
+    socket.on('data', data => { answer += data; });
+    socket.on('end', () => resolve(answer));
+    socket.on('error', reject);
+  });
+}
+
+test('bad requests get a 4xx with a reason, and the server goes on', async () => {
+  const cases = [
+    ['/nothing', 404],
+    ['/view.json?Columns=abc', 400],
+    ['/view.json?R1=1e999', 400],
+    ['/mesh.obj?Twist=2', 400],
+    ['/mesh.stl?Count=2147483648', 400],
+    ['/settings.ini?Columns=5&Columns=6', 400],
+    ['/view.json?R2=%zz', 400],
+    ['/mesh.glb?R2=0', 422],  // a tube without thickness has no triangles
+    [`/?${'R1=1&'.repeat(600)}`, 414],
+    [`/mesh.obj?R1=${'9'.repeat(10000)}`, 414],
+  ];
+  for (const [target, status] of cases) {
+    const response = await fetch(new URL(target, base));
+    assert.equal(response.status, status, target.slice(0, 40));
+    assert.ok((await response.text()).length > 10, target.slice(0, 40));
+  }
+  assert.equal((await fetch(base, { method: 'POST', body: 'x' })).status >= 400, true);
+  assert.match(await raw('GARBAGE\r\n\r\n'), /^HTTP\/1\.1 400/);
+  assert.match(await raw('GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n'), /^HTTP\/1\.1 4\d\d/);
+  assert.equal((await fetch(new URL('/view.json', base))).status, 200);
+});
+
+// Milliseconds from a change of a control to the new mesh on screen. Printed
+// for each grid, never judged here.
+test('redraw times for each grid', async () => {
+  await open();
+  const grids = { 0: '33 × 33', 1: '65 × 17', 2: '129 × 9' };
+  for (const [aspect, name] of Object.entries(grids)) {
+    await afterChange(() => page.selectOption('select[data-key="Aspect rate"]', aspect));
+    const times = [];
+    for (let k = 0; k < 15; ++k) {
+      const drawn = await afterChange(() => page.fill('input[type=number][data-key="R2"]', String(8 + (k % 8))));
+      times.push(drawn.ms);
+    }
+    times.sort((a, b) => a - b);
+    console.log(`redraw, Aspect rate ${aspect} (${name}): median ${times[7].toFixed(1)} ms, ` +
+                `fastest ${times[0].toFixed(1)} ms, slowest ${times[14].toFixed(1)} ms over 15 changes`);
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('SIGINT stops the server and removes its files', { skip: wine ? 'no POSIX signals under Wine' : false }, async () => {
+  const tmp = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-tmp-'));
+  try {
+    const own = startServer([], { TMPDIR: tmp });
+    const url = await own.url;
+    assert.equal((await fetch(new URL('/mesh.obj?Columns=4', url))).status, 200);
+    assert.equal(readdirSync(tmp).length, 1);  // its private folder
+    own.child.kill('SIGINT');
+    const { code } = await own.exited;
+    assert.equal(code, 0);
+    assert.deepEqual(readdirSync(tmp), []);
+  } finally {
+    rmSync(tmp, { recursive: true, force: true });
+  }
+});
