@@ -294,6 +294,18 @@ TEST_F(Host, BadInput) {
       {{"dump", File("ok.ini"), "--keep-mask", File("short.bin"), "-o", File("keep.obj")}, "short.bin"},
       {{"dump", File("ok.ini"), "-o", Dir.Path.string()}, "directory"},
       {{"frobnicate"}, "frobnicate"},
+      // Command-line mistakes name the option, what it accepts, or where to look.
+      {{}, "see velorn --help"},
+      {{"--foo"}, "unknown option --foo"},
+      {{"run", File("ok.ini"), "--foo"}, "see velorn run --help"},
+      {{"run", File("ok.ini"), "-o", File("keep.png")}, "--png"},
+      {{"run", File("ok.ini"), "--size", "64"}, "--png"},
+      {{"run", File("ok.ini"), "-o", "-"}, "--format obj, stl, ply, glb or json"},
+      {{"run", File("ok.ini"), "-o", File("keep.obj"), "--format", "obj"}, "-o -"},
+      {{"run", File("ok.ini"), "-o", "-", "--format", "3ds"}, "--format accepts"},
+      {{"settings", "--crystallized", "yes", "-o", File("keep.obj")}, "--crystallized accepts 0 or 1, not 'yes'"},
+      {{"settings", "--twist"}, "--twist"},
+      {{"check"}, "settings file"},
   };
   for (const Case& c : cases) {
     const Result r = Velorn(c.args);
@@ -305,7 +317,27 @@ TEST_F(Host, BadInput) {
   }
   EXPECT_EQ(Slurp(File("keep.obj")), "precious");
   for (const auto& entry : std::filesystem::directory_iterator(Dir.Path))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".velorn-"), std::string::npos) << entry.path();
+}
+
+// Help names every option's default and the key each settings option
+// writes; settings takes either decimal separator and writes the locale's.
+TEST_F(Host, HelpAndSeparators) {
+  Result r = Velorn({"settings", "--help"});
+  EXPECT_EQ(r.Code, 0);
+  for (const char* says : {"--twist N", "(writes \"Twsit\"; default 0)", "(writes \"R1\"; default 20)",
+                           "(writes \"Crystallized\"; default 1)", "(writes \"Aspect rate\"; default 0)"})
+    EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
+  r = Velorn({"run", "--help"});
+  EXPECT_NE(r.Out.find("(default 512)"), std::string::npos) << r.Out;
+  for (const char* locale : {"C", "de_DE.UTF-8"})
+    for (const char* r1 : {"24.5", "24,5"}) {
+      r = Velorn({"settings", "--r1", r1, "--r2", "-1e-3", "-o", "-"}, std::string("LC_ALL=") + locale);
+      EXPECT_EQ(r.Code, 0) << r.Err;
+      const bool comma = std::string(locale) != "C";
+      EXPECT_NE(r.Out.find(comma ? "\nR1=24,5\r\nR2=-0,001\r\n" : "\nR1=24.5\r\nR2=-0.001\r\n"), std::string::npos)
+          << locale << " " << r1 << "\n" << r.Out;
+    }
 }
 
 }  // namespace
