@@ -11,6 +11,8 @@
 #include "host/SettingsFile.h"
 #include "settings/ConvertRules.h"
 #include "settings/DecimalSeparator.h"
+#include "settings/ProfileFile.h"
+#include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
@@ -138,65 +140,23 @@ SettingFinding Examine(const SettingKey& key, bool present, std::u16string_view 
   return f;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\x1A'; }
-
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
-
-// Hands every section header and entry of the file at path to v, in order,
-// by the line rules of the module's reader (see settings/ProfileReader.h).
-template <typename Visitor>
-void VisitSettingsFile(const std::u16string& path, Visitor& v) {
-  std::ifstream in(PathBytesFromUtf16(path), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::u16string text;
-  const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-  const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
-  if (little || big) {
-    size_t k = 2;
-    for (; k + 1 < bytes.size(); k += 2) {
-      const auto b0 = static_cast<unsigned char>(bytes[k]), b1 = static_cast<unsigned char>(bytes[k + 1]);
-      text.push_back(static_cast<char16_t>(big ? (b0 << 8) | b1 : (b1 << 8) | b0));
-    }
-    if (k < bytes.size()) text.push_back(static_cast<unsigned char>(bytes[k]));
-  } else {
-    const size_t bom = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    AppendUtf8AsUtf16(std::string_view(bytes).substr(bom), text);
-  }
-  const std::u16string_view all(text);
-  for (size_t start = 0; start < all.size();) {
-    size_t end = start;
-    while (end < all.size() && all[end] != u'\n' && all[end] != u'\r') ++end;
-    const std::u16string_view line = Trim(all.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() == u';') continue;
-    const size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
-    if (close != std::u16string_view::npos) {
-      v.Header(UpToNul(Trim(line.substr(1, close - 1))));
-    } else if (const size_t eq = line.find(u'='); eq == std::u16string_view::npos) {
-      v.Entry(UpToNul(line), {});
-    } else {
-      v.Entry(UpToNul(Trim(line.substr(0, eq))), UpToNul(Trim(line.substr(eq + 1))));
-    }
-  }
-}
-
 // The keys of the file's first "Setup" section, and what the module passes
 // over, from the file's entries in order.
-class Listing {
+class Listing : public ProfileVisitor {
  public:
-  void Header(std::u16string_view name) {
-    EndSection();
-    InSetup = SameName(name, SettingsSection);
-    if (InSetup) ++SetupSections;
+  bool Entry(const ProfileEntry& entry) override {
+    if (entry.IsSection) {
+      EndSection();
+      // A name too long to match reads as no section of the module's.
+      InSetup = !entry.NameCut && SameName(entry.Name, SettingsSection);
+      if (InSetup) ++SetupSections;
+    } else {
+      Key(entry.Name, entry.Value);
+    }
+    return true;
   }
 
-  void Entry(std::u16string_view key, std::u16string_view value) {
+  void Key(std::u16string_view key, std::u16string_view value) {
     AnyEntry = true;
     if (!InSetup) return;
     if (SetupSections > 1) {
@@ -282,7 +242,8 @@ SettingsFindings CheckSettingsFile(const std::string& path) {
   findings.DecimalSeparator = Utf16ToUtf8(std::u16string(1, separator));
   const std::u16string modulePath = FullPath(path);
   Listing listing;
-  VisitSettingsFile(modulePath, listing);
+  ProfileParser parser(listing);
+  ParseProfileFile(modulePath, parser);
   listing.End(LeadingBytes(path));
   ProfileReader reader(modulePath);
   for (const SettingKey& key : SettingKeys) {
