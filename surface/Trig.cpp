@@ -73,6 +73,48 @@ struct Reduced {
   double Bl;
 };
 
+// The reduction near a multiple of pi / 2 (table angle 0, |u| < 2^-24):
+// u = top 2^-64 + f1 2^-128 + f0 2^-192 to its last bit, from its magnitude.
+// Apart, so that the common path keeps its registers.
+[[gnu::noinline, gnu::cold]] Reduced NearQuadrant(int index, int64_t top, uint64_t f1, uint64_t f0) {
+  const bool negative = top < 0;
+  uint64_t a2 = static_cast<uint64_t>(top), a1 = f1, a0 = f0;
+  if (negative) {
+    a0 = ~a0 + 1;
+    a1 = ~a1 + (a0 == 0 ? 1 : 0);
+    a2 = ~a2 + (a0 == 0 && a1 == 0 ? 1 : 0);
+  }
+  // The magnitude's leading 128 bits, and the place of its leading bit.
+  u128 lead;
+  int msb;
+  if (a2 != 0) {
+    const int lz = std::countl_zero(a2);
+    lead = ((static_cast<u128>(a2) << 64 | a1) << lz) | (lz == 0 ? 0 : a0 >> (64 - lz));
+    msb = 191 - lz;
+  } else if (a1 != 0) {
+    const int lz = std::countl_zero(a1);
+    lead = (static_cast<u128>(a1) << 64 | a0) << lz;
+    msb = 127 - lz;
+  } else if (a0 != 0) {
+    const int lz = std::countl_zero(a0);
+    lead = static_cast<u128>(a0) << (64 + lz);
+    msb = 63 - lz;
+  } else {
+    return {index, 0.0, 0.0};
+  }
+  const auto high = static_cast<uint64_t>(lead >> 64);
+  const auto low = static_cast<uint64_t>(lead);
+  // u = t - index / 2048 in turns: its leading 53 bits exactly, the next
+  // 63 rounded to a double.
+  const double uh = static_cast<double>(high >> 11) * PowerOfTwo(msb - 244);
+  const double ul = static_cast<double>(static_cast<int64_t>(((high & 0x7ff) << 52) | (low >> 12))) * PowerOfTwo(msb - 307);
+  DoubleDouble b = TwoProduct(uh, TwoPiHi);
+  b.Lo += uh * TwoPiLo + ul * TwoPiHi;
+  if (negative) b = {-b.Hi, -b.Lo};
+  return {index, b.Hi, b.Lo};
+}
+
+
 [[gnu::always_inline]] inline Reduced Reduce(double x) {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
@@ -103,42 +145,7 @@ struct Reduced {
     b.Lo += uh * TwoPiLo + ul * TwoPiHi;
     return {index, b.Hi, b.Lo};
   }
-  // Near a multiple of pi / 2: u to its last bit, from its magnitude.
-  const bool negative = top < 0;
-  uint64_t a2 = static_cast<uint64_t>(top), a1 = f1, a0 = f0;
-  if (negative) {
-    a0 = ~a0 + 1;
-    a1 = ~a1 + (a0 == 0 ? 1 : 0);
-    a2 = ~a2 + (a0 == 0 && a1 == 0 ? 1 : 0);
-  }
-// The magnitude's leading 128 bits, and the place of its leading bit.
-  u128 lead;
-  int msb;
-  if (a2 != 0) {
-    const int lz = std::countl_zero(a2);
-    lead = ((static_cast<u128>(a2) << 64 | a1) << lz) | (lz == 0 ? 0 : a0 >> (64 - lz));
-    msb = 191 - lz;
-  } else if (a1 != 0) {
-    const int lz = std::countl_zero(a1);
-    lead = (static_cast<u128>(a1) << 64 | a0) << lz;
-    msb = 127 - lz;
-  } else if (a0 != 0) {
-    const int lz = std::countl_zero(a0);
-    lead = static_cast<u128>(a0) << (64 + lz);
-    msb = 63 - lz;
-  } else {
-    return {index, 0.0, 0.0};
-  }
-  const auto high = static_cast<uint64_t>(lead >> 64);
-  const auto low = static_cast<uint64_t>(lead);
-  // u = t - index / 2048 in turns: its leading 53 bits exactly, the next
-  // 63 rounded to a double.
-  const double uh = static_cast<double>(high >> 11) * PowerOfTwo(msb - 244);
-  const double ul = static_cast<double>(static_cast<int64_t>(((high & 0x7ff) << 52) | (low >> 12))) * PowerOfTwo(msb - 307);
-  DoubleDouble b = TwoProduct(uh, TwoPiHi);
-  b.Lo += uh * TwoPiLo + ul * TwoPiHi;
-  if (negative) b = {-b.Hi, -b.Lo};
-  return {index, b.Hi, b.Lo};
+  return NearQuadrant(index, top, f1, f0);
 }
 
 // cos b - 1 and sin b - b, small beside 1 and b: 2^-19.7 and 2^-21.3 of them.
@@ -202,21 +209,14 @@ struct SmallAngle {
   const int j = r.Index & 511;
   const DoubleDouble s = SinOfSum(j, r.Bh, r.Bl);
   const DoubleDouble c = CosOfSum(j, r.Bh, r.Bl);
-  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v.
-  switch (quadrant) {
-    case 0:
-      sine = s, cosine = c;
-      break;
-    case 1:
-      sine = c, cosine = {-s.Hi, -s.Lo};
-      break;
-    case 2:
-      sine = {-s.Hi, -s.Lo}, cosine = {-c.Hi, -c.Lo};
-      break;
-    default:
-      sine = {-c.Hi, -c.Lo}, cosine = s;
-      break;
-  }
+  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v: odd
+  // quadrants swap them, and the signs follow the quadrant.
+  const bool odd = (quadrant & 1) != 0;
+  const double sineSign = quadrant >= 2 ? -1.0 : 1.0;
+  const double cosineSign = quadrant == 1 || quadrant == 2 ? -1.0 : 1.0;
+  const DoubleDouble first = odd ? c : s, second = odd ? s : c;
+  sine = {sineSign * first.Hi, sineSign * first.Lo};
+  cosine = {cosineSign * second.Hi, cosineSign * second.Lo};
 }
 
 QuickResult Quick(double x, int quarter) {
@@ -256,8 +256,12 @@ void SinCos(double x, double& sine, double& cosine) {
   trig::EvaluateBoth(ax, s, c);
   const double rs = trig::RoundedOrNaN(s);
   const double rc = trig::RoundedOrNaN(c);
-  sine = rs != rs ? trig::SlowSin(x) : x < 0 ? -rs : rs;
-  cosine = rc != rc ? trig::SlowCos(x) : rc;
+  sine = x < 0 ? -rs : rs;
+  cosine = rc;
+  if (rs != rs) [[unlikely]]
+    sine = trig::SlowSin(x);
+  if (rc != rc) [[unlikely]]
+    cosine = trig::SlowCos(x);
 }
 
 double Cos(double x) {
