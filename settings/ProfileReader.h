@@ -4,10 +4,12 @@
 // unreadable file, section or key reads as empty text; nothing fails.
 //
 // On Windows the profile API itself answers, except for a path it cannot
-// take (MAX_PATH units and longer, or with the "\\?\" prefix): such a file
-// is read by ProfileLookup, with the rules of ProfileParser, which are the
-// ones the Windows API applies to the host's files. Elsewhere ProfileLookup
-// answers every lookup.
+// take (MAX_PATH units and longer once made full, with or without the
+// "\\?\" prefix): such a file is read by ProfileLookup, with the rules of
+// ProfileParser, which are the ones the Windows API applies to the host's
+// files (a file without byte-order mark is read as UTF-8 there, and in the
+// ANSI code page by the API, which changes only text that no setting
+// converts). Elsewhere ProfileLookup answers every lookup.
 #pragma once
 
 #include <string>

@@ -8,15 +8,14 @@ namespace {
 
 const wchar_t* Wide(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 
-// The profile API takes a path of fewer than MAX_PATH units, once made
-// full, and no "\\?\" form. A bare file name names a file of the Windows
-// folder there, always short.
+// The profile API takes a path of fewer than MAX_PATH units once made full
+// ("\\?\" and all, if it has that prefix). A bare file name names a file of
+// the Windows folder there, which no longer name can.
 bool ProfileApiTakes(const std::u16string& path) {
-  if (path.substr(0, 4) == u"\\\\?\\") return false;
-  if (path.find_first_of(u"\\/") == std::u16string::npos) return path.size() < MAX_PATH;
-  const DWORD full = GetFullPathNameW(Wide(path.c_str()), 0, nullptr, nullptr);
+  if (path.find_first_of(u"\\/") == std::u16string::npos) return true;
   // The size asked for counts the terminating NUL.
-  return path.size() < MAX_PATH && full != 0 && full <= MAX_PATH;
+  const DWORD full = GetFullPathNameW(Wide(path.c_str()), 0, nullptr, nullptr);
+  return full != 0 && full <= MAX_PATH;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/ModuleLoader.h"
@@ -12,6 +14,10 @@
 #include "tests/TempDir.h"
 
 #include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -144,6 +150,53 @@ TEST_F(Module, DecimalSeparatorComesFromTheLocale) {
   const auto arabic = Dir.Write("arabic.ini", "[Setup]\nR1=12\xD9\xAB" "5\n");
   EXPECT_EQ(ReadR1InLocale("ps_AF.UTF-8", arabic), 12.5) << "is the ps_AF.UTF-8 locale installed?";
   EXPECT_EQ(ReadR1InLocale("ps_AF.UTF-8", stop), 20);
+}
+#endif
+
+#ifdef _WIN32
+// A settings path that the profile API cannot take (MAX_PATH characters and
+// more, or in the "\\?\" form) reads as the same file under a short path:
+// every file of the differential corpus, through the module.
+TEST_F(Module, LongPathsReadLikeShortOnes) {
+  const std::u16string shortDir = Dir.Path.u16string();
+  std::u16string longDir = u"\\\\?\\" + shortDir;
+  for (char16_t c : {u'a', u'b', u'c'}) {
+    longDir += u"\\" + std::u16string(100, c);
+    ASSERT_TRUE(CreateDirectoryW(reinterpret_cast<const wchar_t*>(longDir.c_str()), nullptr));
+  }
+  const std::u16string longFile = longDir + u"\\settings.ini";
+  const std::u16string longPath = longFile.substr(4);
+  ASSERT_GE(longPath.size(), 300u);
+  const std::u16string shortPath = (Dir.Path / "settings.ini").u16string();
+  const std::u16string paths[] = {longPath, longFile, u"\\\\?\\" + shortPath};
+  // Each execution starts from the host's bytes.
+  HostBuffer expected, host;
+  auto execute = [&](const std::u16string& path, HostBuffer& buffer) {
+    buffer.Bytes = buffer.Original;
+    const char16_t* ref = path.c_str();
+    Loaded.Exec(&ref, buffer.Data());
+  };
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VELORN_CORPUS)) {
+    if (entry.path().extension() != ".ini") continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dir.Write("settings.ini", bytes);
+    const HANDLE out = CreateFileW(reinterpret_cast<const wchar_t*>(longFile.c_str()), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
+    ASSERT_EQ(written, bytes.size());
+    execute(shortPath, expected);
+    for (const std::u16string& path : paths) {
+      execute(path, host);
+      EXPECT_TRUE(host.Bytes == expected.Bytes) << entry.path().filename().string() << " at " << Utf16ToUtf8(path);
+    }
+  }
+  EXPECT_GT(files, 30);
 }
 #endif
 
