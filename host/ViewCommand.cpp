@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/Execution.h"
+#include "host/SettingsCheck.h"
 #include "host/SettingsInput.h"
 #include "host/TempFolder.h"
 #include "host/ViewServer.h"
@@ -17,13 +18,15 @@ void ViewCommand(const std::string& modulePath, const std::string& settingsPath,
 
   // The starting point is read as the module reads it.
   RingSettings start;
+  std::vector<std::string> problems;
   if (!settingsPath.empty()) {
     const SettingsInput input(settingsPath);
     start = SettingsUsed(input.Path());
+    problems = CheckSettingsFile(input.Path()).Problems();
   }
 
   TempFolder folder("velorn-view-");
-  ViewSite site(module, start, folder.Path());
+  ViewSite site(module, start, problems, folder.Path());
   ServeView(site, address, port, [&](const std::string& url, bool loopback) {
     if (!loopback)
       std::printf("velorn view: listening on %s, which other machines can reach (--bind)\n", url.c_str());

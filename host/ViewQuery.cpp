@@ -5,6 +5,9 @@
 #include <set>
 #include <system_error>
 
+#include "settings/SettingKeys.h"
+#include "settings/Utf16.h"
+
 namespace {
 
 // A number is never longer than this.
@@ -73,26 +76,6 @@ bool ParseDouble(const std::string& text, double& value) {
   return ec == std::errc() && end == last && std::isfinite(value);
 }
 
-enum class Kind { Integer, Double, Boolean };
-
-struct Key {
-  const char* Name;
-  Kind Type;
-  int32_t RingSettings::*Integer;
-  double RingSettings::*Double;
-};
-
-const Key Keys[] = {
-    {"Type", Kind::Integer, &RingSettings::Type, nullptr},
-    {"Aspect rate", Kind::Integer, &RingSettings::AspectRate, nullptr},
-    {"Count", Kind::Integer, &RingSettings::Count, nullptr},
-    {"R1", Kind::Double, nullptr, &RingSettings::R1},
-    {"R2", Kind::Double, nullptr, &RingSettings::R2},
-    {"Columns", Kind::Integer, &RingSettings::Columns, nullptr},
-    {"Twsit", Kind::Integer, &RingSettings::Twist, nullptr},
-    {"Crystallized", Kind::Boolean, nullptr, nullptr},
-};
-
 // The shortest text that reads back to v, its "+" escaped (a "+" in a query
 // is a blank).
 std::string DoubleText(double v) {
@@ -101,6 +84,14 @@ std::string DoubleText(double v) {
   std::string out;
   for (const char* p = text; p != result.ptr; ++p) out += *p == '+' ? std::string("%2B") : std::string(1, *p);
   return out;
+}
+
+// "Type, Aspect rate, ... and Crystallized".
+std::string KeyNames() {
+  std::string names;
+  for (size_t k = 0; k < std::size(SettingKeys); ++k)
+    names += (k == 0 ? "" : k + 1 == std::size(SettingKeys) ? " and " : ", ") + Utf16ToUtf8(SettingKeys[k].Key);
+  return names;
 }
 
 }  // namespace
@@ -128,12 +119,11 @@ bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& err
       return false;
     }
     if (!Decode(pair.substr(equals + 1), value, error)) return false;
-    const Key* key = nullptr;
-    for (const Key& k : Keys)
-      if (name == k.Name) key = &k;
+    const SettingKey* key = nullptr;
+    for (const SettingKey& k : SettingKeys)
+      if (name == Utf16ToUtf8(k.Key)) key = &k;
     if (key == nullptr) {
-      error = "unknown setting '" + Shown(name) +
-              "' (the keys are Type, Aspect rate, Count, R1, R2, Columns, Twsit and Crystallized)";
+      error = "unknown setting '" + Shown(name) + "' (the keys are " + KeyNames() + ")";
       return false;
     }
     if (!seen.insert(name).second) {
@@ -145,15 +135,15 @@ bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& err
       return false;
     }
     bool ok = false;
-    if (key->Type == Kind::Double) {
-      ok = ParseDouble(value, result.*(key->Double));
+    if (key->Rule == SettingRule::FloatingPoint) {
+      ok = ParseDouble(value, result.*(key->FloatingPoint));
       if (!ok) error = "'" + name + "' must be a finite decimal number, not '" + Shown(value) + "'";
     } else {
       int32_t v = 0;
       ok = ParseInteger(value, v);
       if (!ok) error = "'" + name + "' must be a whole number from -2147483648 to 2147483647, not '" + Shown(value) + "'";
-      if (ok && key->Type == Kind::Integer) result.*(key->Integer) = v;
-      if (ok && key->Type == Kind::Boolean) result.Crystallized = v != 0;
+      if (ok && key->Rule == SettingRule::Integer) result.*(key->Integer) = v;
+      if (ok && key->Rule == SettingRule::Boolean) result.*(key->Boolean) = v != 0;
     }
     if (!ok) return false;
   }
@@ -162,8 +152,16 @@ bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& err
 }
 
 std::string QueryOf(const RingSettings& s) {
-  return "Type=" + std::to_string(s.Type) + "&Aspect%20rate=" + std::to_string(s.AspectRate) +
-         "&Count=" + std::to_string(s.Count) + "&R1=" + DoubleText(s.R1) + "&R2=" + DoubleText(s.R2) +
-         "&Columns=" + std::to_string(s.Columns) + "&Twsit=" + std::to_string(s.Twist) +
-         "&Crystallized=" + (s.Crystallized ? "1" : "0");
+  std::string query;
+  for (const SettingKey& key : SettingKeys) {
+    if (!query.empty()) query += '&';
+    for (char c : Utf16ToUtf8(key.Key)) query += c == ' ' ? std::string("%20") : std::string(1, c);
+    query += '=';
+    switch (key.Rule) {
+      case SettingRule::Integer: query += std::to_string(s.*key.Integer); break;
+      case SettingRule::FloatingPoint: query += DoubleText(s.*key.FloatingPoint); break;
+      case SettingRule::Boolean: query += s.*key.Boolean ? "1" : "0"; break;
+    }
+  }
+  return query;
 }

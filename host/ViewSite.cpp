@@ -6,12 +6,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/Failure.h"
 #include "host/Mesh.h"
 #include "host/MeshFormats.h"
+#include "host/SettingsCheck.h"
 #include "host/SettingsFile.h"
 #include "host/ViewQuery.h"
 #include "host/WebAssets.h"
 #include "settings/DecimalSeparator.h"
+#include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
 namespace {
@@ -36,17 +39,50 @@ std::string MeshContentType(const std::string& format) {
   return "model/obj";
 }
 
+// A setting's value as JSON: a number, and 0 or 1 for a boolean.
+nlohmann::json ValueJson(const SettingKey& key, const RingSettings& s) {
+  switch (key.Rule) {
+    case SettingRule::Integer: return s.*key.Integer;
+    case SettingRule::FloatingPoint: return s.*key.FloatingPoint;
+    case SettingRule::Boolean: break;
+  }
+  return s.*key.Boolean ? 1 : 0;
+}
+
 nlohmann::json SettingsJson(const RingSettings& s) {
-  return {{"Type", s.Type}, {"Aspect rate", s.AspectRate}, {"Count", s.Count},   {"R1", s.R1},
-          {"R2", s.R2},     {"Columns", s.Columns},        {"Twsit", s.Twist}, {"Crystallized", s.Crystallized ? 1 : 0}};
+  nlohmann::json json = nlohmann::json::object();
+  for (const SettingKey& key : SettingKeys) json[Utf16ToUtf8(key.Key)] = ValueJson(key, s);
+  return json;
+}
+
+// The keys in the module's order, with their rules and defaults.
+nlohmann::json KeysJson() {
+  const RingSettings defaults;
+  nlohmann::json keys = nlohmann::json::array();
+  for (const SettingKey& key : SettingKeys) {
+    const char* rule = key.Rule == SettingRule::Integer ? "integer" : key.Rule == SettingRule::FloatingPoint ? "number" : "boolean";
+    keys.push_back({{"key", Utf16ToUtf8(key.Key)}, {"rule", rule}, {"default", ValueJson(key, defaults)}});
+  }
+  return keys;
+}
+
+// What velorn check says about the settings file of these settings: values
+// that are easy to misread, and anything the module would pass over.
+std::vector<std::string> FindingsOf(const SettingsFindings& findings) {
+  std::vector<std::string> lines;
+  for (const SettingFinding& f : findings.Settings)
+    if (!f.Note.empty() && f.Key != "Crystallized") lines.push_back(f.Key + " " + f.Value + ": " + f.Note);
+  for (const std::string& problem : findings.Problems()) lines.push_back(problem);
+  return lines;
 }
 
 }  // namespace
 
-ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::filesystem::path folder)
-    : Module(module), Start(start), Folder(std::move(folder)) {}
+ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
+                   std::filesystem::path folder)
+    : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(std::move(folder)) {}
 
-Grid ViewSite::Execute(const RingSettings& settings) {
+Grid ViewSite::Execute(const RingSettings& settings, std::vector<std::string>* findings) {
   const std::string text = SettingsFileText(settings, QueryDecimalSeparator());
   std::lock_guard<std::mutex> lock(Executing);
   const std::filesystem::path path = Folder / ("settings-" + std::to_string(++Executions) + ".ini");
@@ -64,6 +100,13 @@ Grid ViewSite::Execute(const RingSettings& settings) {
   Grid grid;
   std::string error;
   const bool read = ReadGrid(::Execute(Module, hostName, 0, {}), grid, error);
+  if (read && findings != nullptr) {
+    try {
+      *findings = FindingsOf(CheckSettingsFile(hostName));
+    } catch (const Failure& f) {
+      findings->push_back(f.Message);
+    }
+  }
   std::error_code ec;
   std::filesystem::remove(path, ec);
   if (!read) throw std::runtime_error(error);
@@ -71,8 +114,10 @@ Grid ViewSite::Execute(const RingSettings& settings) {
 }
 
 std::string ViewSite::Summary(const RingSettings& settings) {
-  const Grid grid = Execute(settings);
+  std::vector<std::string> findings;
+  const Grid grid = Execute(settings, &findings);
   const Mesh mesh = BuildMesh(grid, settings);
+  for (const std::string& problem : StartProblems) findings.push_back("the starting file: " + problem);
   const nlohmann::json summary = {
       {"module", Utf16ToUtf8(Module.Name())},
       {"settings", SettingsJson(settings)},
@@ -80,7 +125,8 @@ std::string ViewSite::Summary(const RingSettings& settings) {
       {"grid", {{"RowCount", grid.RowCount}, {"ColumnCount", grid.ColumnCount}}},
       {"points", mesh.Vertices.size()},
       {"triangles", mesh.Faces.size()},
-      {"findings", nlohmann::json::array()},
+      {"findings", findings},
+      {"keys", KeysJson()},
   };
   return summary.dump();
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/Execution.h"
 #include "host/ModuleLoader.h"
@@ -24,19 +25,23 @@ struct ViewResponse {
 class ViewSite {
  public:
   // Executions write their settings files into folder, which the caller
-  // owns; start holds the settings a query overlays.
-  ViewSite(const LoadedModule& module, const RingSettings& start, std::filesystem::path folder);
+  // owns; start holds the settings a query overlays, startProblems what
+  // velorn check found wrong in the file they came from.
+  ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
+           std::filesystem::path folder);
 
   // The answer to a GET of target, the path and query of the request line.
   ViewResponse Get(std::string_view target);
 
  private:
   // One execution for the settings; one at a time, whatever thread calls.
-  Grid Execute(const RingSettings& settings);
+  // With findings, also what velorn check says about their settings file.
+  Grid Execute(const RingSettings& settings, std::vector<std::string>* findings = nullptr);
   std::string Summary(const RingSettings& settings);
 
   const LoadedModule& Module;
   const RingSettings Start;
+  const std::vector<std::string> StartProblems;
   const std::filesystem::path Folder;
   std::mutex Executing;
   uint64_t Executions = 0;

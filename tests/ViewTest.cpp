@@ -127,7 +127,7 @@ class Site : public testing::Test {
 TEST_F(Site, AnswersWithTheModulesRingAndLeavesNoFileBehind) {
   RingSettings start;
   start.Type = 1;
-  ViewSite site(Module, start, Folder.Path);
+  ViewSite site(Module, start, {"Twist is not read"}, Folder.Path);
 
   RingSettings expected = start;
   expected.Columns = 5;
@@ -150,12 +150,20 @@ TEST_F(Site, AnswersWithTheModulesRingAndLeavesNoFileBehind) {
   EXPECT_EQ(json["settings"]["Type"], 1);
   EXPECT_EQ(json["settings"]["Aspect rate"], 2);
 
+  // What velorn check says: about these settings, and about the file the
+  // starting point came from.
+  const nlohmann::json findings = nlohmann::json::parse(site.Get("/view.json?Columns=12").Body)["findings"];
+  ASSERT_EQ(findings.size(), 2u) << findings.dump();
+  EXPECT_EQ(findings[0].get<std::string>().rfind("Columns 12: a circle", 0), 0u) << findings.dump();
+  EXPECT_EQ(findings[1], "the starting file: Twist is not read");
+  EXPECT_EQ(json["findings"].size(), 1u) << json["findings"].dump();
+
   EXPECT_EQ(site.Get("/").Status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
 }
 
 TEST_F(Site, RefusesBadRequestsWithAReason) {
-  ViewSite site(Module, RingSettings{}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
   const struct {
     std::string Target;
     int Status;

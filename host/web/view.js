@@ -7,23 +7,24 @@ import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
 const INT32 = { min: -2147483648, max: 2147483647 };
 
-// The eight keys as the file spells them. Whole numbers take any signed
-// 32-bit value and R1, R2 any finite number; the sliders span the values
-// that draw something worth seeing, the number fields everything the module
-// reads.
-const CONTROLS = [
-  { key: 'Type', kind: 'integer', slider: [-1, 15], help: 'turns around the axis, minus one' },
-  { key: 'Aspect rate', kind: 'choice', help: 'rows by columns of the grid',
-    options: [[0, '33 × 33'], [1, '65 × 17'], [2, '129 × 9']], other: '33 × 33' },
-  { key: 'Count', kind: 'integer', slider: [-8, 8], help: 'windings: (Type + 1) · Count − 1' },
-  { key: 'R1', kind: 'number', slider: [0, 127], step: 0.5, help: 'core winding radius, 1/128' },
-  { key: 'R2', kind: 'number', slider: [0, 127], step: 0.5, help: 'tube radius, 1/128' },
-  { key: 'Columns', kind: 'choice', help: 'cross-section',
-    options: [[0, 'circle'], [3, '3 sides'], [4, '4 sides'], [5, '5 sides'], [6, '6 sides'], [7, '7 sides'], [8, '8 sides']],
-    other: 'circle' },
-  { key: 'Twsit', kind: 'integer', slider: [-8, 8], help: 'whole turns of the polygon' },
-  { key: 'Crystallized', kind: 'boolean', help: 'polygon points on the corners' },
-];
+// How to show each key the server lists (its spelling, rule and default come
+// from the host's table of settings keys). Whole numbers take any signed
+// 32-bit value and R1, R2 any finite number in the number fields; the
+// sliders span the values that draw something worth seeing; lists name
+// what the values mean.
+const HINTS = {
+  'Type': { slider: [-1, 15], help: 'turns around the axis, minus one' },
+  'Aspect rate': { help: 'rows by columns of the grid', options: [[0, '33 × 33'], [1, '65 × 17'], [2, '129 × 9']],
+                   other: '33 × 33' },
+  'Count': { slider: [-8, 8], help: 'windings: (Type + 1) · Count − 1' },
+  'R1': { slider: [0, 127], step: 0.5, help: 'core winding radius, 1/128' },
+  'R2': { slider: [0, 127], step: 0.5, help: 'tube radius, 1/128' },
+  'Columns': { help: 'cross-section', other: 'circle',
+               options: [[0, 'circle'], [3, '3 sides'], [4, '4 sides'], [5, '5 sides'], [6, '6 sides'], [7, '7 sides'], [8, '8 sides']] },
+  'Twsit': { slider: [-8, 8], help: 'whole turns of the polygon' },
+  'Crystallized': { help: 'polygon points on the corners' },
+};
+let CONTROLS = [];
 
 const form = document.getElementById('settings');
 const statusLine = document.getElementById('status');
@@ -58,7 +59,12 @@ function show(key) {
   }
 }
 
-function buildControls() {
+function buildControls(keys) {
+  CONTROLS = keys.map(({ key, rule }) => {
+    const hint = HINTS[key] ?? { slider: rule === 'number' ? [-127, 127] : [-16, 16], help: '' };
+    const kind = rule === 'boolean' ? 'boolean' : hint.options ? 'choice' : rule;
+    return { key, kind, ...hint };
+  });
   for (const control of CONTROLS) {
     const row = document.createElement('div');
     row.className = 'setting';
@@ -194,15 +200,20 @@ async function draw(query, started) {
   if (drawing) { next = { query, started }; return; }
   drawing = true;
   try {
-    const [{ geometry, matrix, problem }, summary] = await Promise.all([loadGeometry(query), loadSummary(query)]);
+    // The mesh goes on screen as soon as it is here; the facts follow.
+    const meshArrives = loadGeometry(query);
+    const summaryArrives = loadSummary(query);
+    summaryArrives.catch(() => {});
+    const { geometry, matrix, problem } = await meshArrives;
     const old = ring.geometry;
     ring.geometry = geometry;
     if (matrix) matrix.decompose(ring.position, ring.quaternion, ring.scale);
     old.dispose();
-    showSummary(summary, query);
     render();
     await new Promise(resolve => requestAnimationFrame(resolve));
     const ms = performance.now() - started;
+    const summary = await summaryArrives;
+    showSummary(summary, query);
     view.draws += 1;
     view.last = { query, ms, vertices: geometry.getAttribute('position')?.count ?? 0, points: summary.points,
                   triangles: summary.triangles, grid: summary.grid };
@@ -230,10 +241,10 @@ function change(key, value) {
 // The starting point: the server's settings (its file on the command line)
 // with the address's query on top.
 async function start() {
-  buildControls();
   const started = performance.now();
   try {
     const summary = await loadSummary(location.search.slice(1));
+    buildControls(summary.keys);
     Object.assign(current, summary.settings);
     for (const control of CONTROLS) show(control.key);
     const query = queryOf(current);

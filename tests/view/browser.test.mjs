@@ -115,7 +115,6 @@ test('the page draws the ring of the starting file without console errors', asyn
   const coverage = await ringCoverage();
   assert.ok(coverage > 0.05 && coverage < 0.9, `the ring covers ${(coverage * 100).toFixed(1)}% of the canvas`);
   assert.match(page.url(), /\?Type=1&Aspect%20rate=0&Count=3&R1=24&R2=12&Columns=0&Twsit=0&Crystallized=1$/);
-  if (process.env.VELORN_VIEW_SCREENSHOT) await page.screenshot({ path: process.env.VELORN_VIEW_SCREENSHOT });
   assert.deepEqual(problems, []);
 });
 
@@ -140,6 +139,7 @@ test('an address with settings reproduces the view', async () => {
   assert.equal(await page.inputValue('input[type=number][data-key="Twsit"]'), '2');
   assert.equal(await page.inputValue('select[data-key="Aspect rate"]'), '1');
   assert.match(await page.textContent('#grid'), /65 × 17/);
+  if (process.env.VELORN_VIEW_SCREENSHOT) await page.screenshot({ path: process.env.VELORN_VIEW_SCREENSHOT });
   assert.deepEqual(problems, []);
 });
 
