@@ -6,12 +6,16 @@
 // dropped, and faces turn outward (positive signed volume).
 //
 // Normals keep sharp edges: around each vertex, faces that meet across an
-// edge at no more than the crease angle share one normal (the mean of their
-// normals, weighted by each face's angle at the vertex); where they meet
+// edge at no more than the crease angle share one normal; where they meet
 // more sharply the vertex has one normal on each side of the edge. The ring
 // is smooth along its length and a circular section all round, however
 // coarse the grid: with any crease angle above 0 only a polygon's corners
-// can be sharp.
+// can be sharp. A shared normal is the surface's own, from the grid's
+// directions at the point: across the section within the smooth region
+// (along the side itself at a polygon's corner), along the ring from the
+// rows before and after. Where the grid gives none (a fold, a collapsed
+// row) it is the mean of the faces' normals, weighted by their angles at
+// the vertex.
 #pragma once
 
 #include <array>
@@ -45,8 +49,9 @@ Dbl3D FaceNormal(const Mesh& mesh, const std::array<int, 3>& face);
 // for any finite coordinates.
 double RelativeVolume(const Mesh& mesh);
 
-// The mesh with one normal per vertex, as OBJ-less formats (PLY, glTF) and
-// GPUs want it: a welded point is split into one vertex per normal it has.
+// The mesh with one normal per vertex, as PLY, glTF and GPUs want it (they
+// index points and normals together): a welded point becomes one vertex
+// per normal it has. Triangles in the order of the mesh's faces.
 struct VertexArrays {
   std::vector<Dbl3D> Positions;
   std::vector<Dbl3D> Normals;
