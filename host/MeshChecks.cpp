@@ -57,7 +57,7 @@ std::string UnholdableCoordinates(const Mesh& mesh, bool float32) {
 std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings) {
   if (mesh.Faces.empty() || !(std::fabs(RelativeVolume(mesh)) < FlatVolume)) return "";
   if (settings.Type == -1) return "Type is -1: the ring lies flat in one plane and encloses no volume";
-  return "the surface folds flat and encloses no volume";
+  return "the surface encloses no volume: it lies flat or folds back over itself (as where R1 + R2 reaches 127)";
 }
 
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings) {
