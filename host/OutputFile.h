@@ -38,9 +38,19 @@ class OutputFiles {
   // Whether an output goes to standard output (messages then go to stderr).
   bool UsesStandardOutput() const;
 
-  struct Pending;
+  // One output until it is in place.
+  struct Pending {
+    std::string Path;       // as the user named it
+    std::string Target;     // the file it finally names
+    std::string Temporary;  // empty when written in place or to standard output
+    std::string Bytes;      // kept only until written
+    bool InPlace = false;   // a device or FIFO, written, not replaced
+    bool Stdout = false;
+    ~Pending();             // removes the temporary file, if any
+  };
 
  private:
+  void AddStandardOutput(std::unique_ptr<Pending> item, std::string bytes);
   std::vector<std::unique_ptr<Pending>> Items;
 };
 

@@ -66,38 +66,17 @@ std::string TemporaryName(const std::string& folder) {
 
 }  // namespace
 
-struct OutputFiles::Pending {
-  std::string Path;       // as the user named it
-  std::string Target;     // the file it finally names
-  std::string Temporary;  // empty when written in place or to standard output
-  std::string Bytes;      // kept only until written
-  bool InPlace = false;
-  bool Stdout = false;
-
-  ~Pending() {
-    if (Temporary.empty()) return;
-    unlink(Temporary.c_str());
-    ForgetTemporaryFile(Temporary);
-  }
-};
-
-OutputFiles::OutputFiles() = default;
-OutputFiles::~OutputFiles() = default;
-
-bool OutputFiles::UsesStandardOutput() const {
-  for (const auto& item : Items)
-    if (item->Stdout) return true;
-  return false;
+OutputFiles::Pending::~Pending() {
+  if (Temporary.empty()) return;
+  unlink(Temporary.c_str());
+  ForgetTemporaryFile(Temporary);
 }
 
 void OutputFiles::Add(const std::string& path, std::string bytes) {
   auto item = std::make_unique<Pending>();
   item->Path = path;
   if (path == "-") {
-    if (UsesStandardOutput()) throw UsageFailure("output -: only one output can go to standard output");
-    item->Stdout = true;
-    item->Bytes = std::move(bytes);
-    Items.push_back(std::move(item));
+    AddStandardOutput(std::move(item), std::move(bytes));
     return;
   }
   if (path.empty()) Fail("''", "an empty file name");
@@ -183,10 +162,4 @@ void OutputFiles::Commit() {
     item->Temporary.clear();
   }
   Items.clear();
-}
-
-void WriteOutput(const std::string& path, std::string bytes) {
-  OutputFiles files;
-  files.Add(path, std::move(bytes));
-  files.Commit();
 }

@@ -27,44 +27,28 @@ std::string Reason(const std::error_code& ec) {
 
 }  // namespace
 
-struct OutputFiles::Pending {
-  std::string Path;
-  std::filesystem::path Target, Temporary;
-  std::string Bytes;
-  bool Stdout = false;
-  ~Pending() {
-    std::error_code ignored;
-    if (!Temporary.empty()) std::filesystem::remove(Temporary, ignored);
-  }
-};
-
-OutputFiles::OutputFiles() = default;
-OutputFiles::~OutputFiles() = default;
-
-bool OutputFiles::UsesStandardOutput() const {
-  for (const auto& item : Items)
-    if (item->Stdout) return true;
-  return false;
+OutputFiles::Pending::~Pending() {
+  std::error_code ignored;
+  if (!Temporary.empty()) std::filesystem::remove(FromUtf8(Temporary), ignored);
 }
 
 void OutputFiles::Add(const std::string& path, std::string bytes) {
   auto item = std::make_unique<Pending>();
   item->Path = path;
   if (path == "-") {
-    if (UsesStandardOutput()) throw UsageFailure("output -: only one output can go to standard output");
-    item->Stdout = true;
-    item->Bytes = std::move(bytes);
-    Items.push_back(std::move(item));
+    AddStandardOutput(std::move(item), std::move(bytes));
     return;
   }
-  item->Target = FromUtf8(path);
+  item->Target = path;
+  const std::filesystem::path target = FromUtf8(path);
   std::error_code ec;
-  if (std::filesystem::is_directory(item->Target, ec)) throw Failure{"output " + path + ": is a directory"};
-  std::filesystem::path folder = item->Target.parent_path();
+  if (std::filesystem::is_directory(target, ec)) throw Failure{"output " + path + ": is a directory"};
+  std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   static std::mt19937_64 random{std::random_device{}()};
-  item->Temporary = folder / (".velorn-" + std::to_string(random() % 1000000));
-  std::ofstream out(item->Temporary, std::ios::binary | std::ios::trunc);
+  const std::u8string temporary = (folder / (".velorn-" + std::to_string(random() % 1000000))).u8string();
+  item->Temporary.assign(temporary.begin(), temporary.end());
+  std::ofstream out(FromUtf8(item->Temporary), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   const bool written = static_cast<bool>(out);
@@ -84,15 +68,9 @@ void OutputFiles::Commit() {
   for (const auto& item : Items) {
     if (item->Temporary.empty()) continue;
     std::error_code ec;
-    std::filesystem::rename(item->Temporary, item->Target, ec);
+    std::filesystem::rename(FromUtf8(item->Temporary), FromUtf8(item->Target), ec);
     if (ec) throw Failure{"output " + item->Path + ": cannot be written: " + Reason(ec)};
     item->Temporary.clear();
   }
   Items.clear();
-}
-
-void WriteOutput(const std::string& path, std::string bytes) {
-  OutputFiles files;
-  files.Add(path, std::move(bytes));
-  files.Commit();
 }

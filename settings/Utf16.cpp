@@ -1,5 +1,28 @@
 #include "settings/Utf16.h"
 
+namespace {
+
+// What a lead byte b0 (0x80 or above) starts: the sequence's length (0 for a
+// byte that starts none) and the range its second byte must lie in.
+struct Lead {
+  size_t Length = 0;
+  unsigned char Low = 0x80, High = 0xBF;
+};
+
+inline Lead LeadOf(unsigned char b0) {
+  Lead lead;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    lead.Length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    lead.Length = 3, lead.Low = b0 == 0xE0 ? 0xA0 : 0x80, lead.High = b0 == 0xED ? 0x9F : 0xBF;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    lead.Length = 4, lead.Low = b0 == 0xF0 ? 0x90 : 0x80, lead.High = b0 == 0xF4 ? 0x8F : 0xBF;
+  }
+  return lead;
+}
+
+}  // namespace
+
 void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
@@ -17,15 +40,9 @@ void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
       ++i;
       continue;
     }
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    }
+    const Lead lead = LeadOf(b0);
+    const size_t len = lead.Length;
+    const unsigned char lo = lead.Low, hi = lead.High;  // the second byte's range
     if (len == 0 || i + 1 >= n || !continuation(s[i + 1])) {
       out.push_back(u'\uFFFD');
       ++i;
@@ -97,18 +114,10 @@ namespace {
 
 // The length of the well-formed UTF-8 sequence at s[i], or 0.
 size_t SequenceLength(const unsigned char* s, size_t n, size_t i) {
-  const unsigned char b0 = s[i];
-  if (b0 < 0x80) return 1;
-  size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
-  }
-  if (len == 0 || i + len > n || s[i + 1] < lo || s[i + 1] > hi) return 0;
+  if (s[i] < 0x80) return 1;
+  const Lead lead = LeadOf(s[i]);
+  const size_t len = lead.Length;
+  if (len == 0 || i + len > n || s[i + 1] < lead.Low || s[i + 1] > lead.High) return 0;
   for (size_t k = 2; k < len; ++k)
     if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
   return len;
