@@ -2,9 +2,10 @@
 // host's settings files, and reports every section header and key line to a
 // visitor, in file order. Parsing is separate from file input: the bytes are
 // fed in pieces of any size, and the parser holds a bounded amount of memory
-// whatever the file (about 25 KB at most), so a file of any length, with lines
-// of any length, can be read as a stream and left as soon as the visitor has
-// what it needs.
+// whatever the file (some tens of kilobytes at most: the start of the line's
+// key, value and section name, and one decoded piece), so a file of any
+// length, with lines of any length, can be read as a stream and left as soon
+// as the visitor has what it needs.
 //
 // The rules:
 // - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF (a lone last

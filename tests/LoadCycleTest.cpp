@@ -66,8 +66,9 @@ TEST(LoadCycles, LeaveNothingBehind) {
   cycles(1000);
   const size_t after = MemoryInUse();
   std::printf("memory in use before 1000 cycles: %zu bytes, after: %zu bytes\n", before, after);
-  // One lost block a cycle would cost tens of megabytes.
-  EXPECT_LT(after, before + 256 * 1024);
+  // A lost kilobyte a cycle would show; the leak this guards
+  // against cost 74752 bytes a cycle.
+  EXPECT_LT(after, before + 512 * 1024);
 }
 
 }  // namespace

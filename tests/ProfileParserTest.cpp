@@ -6,6 +6,7 @@
 
 #include "settings/ProfileParser.h"
 #include "settings/Utf16.h"
+#include "tests/Utf16Bytes.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ std::string Entries(std::string_view bytes, size_t piece = 0) {
     parser.Finish();
   }
   return t.Text;
-}
-
-std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t c : text) {
-    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return out;
 }
 
 struct Case {

@@ -9,6 +9,7 @@
 #include "settings/ProfileReader.h"
 #include "settings/Utf16.h"
 #include "tests/TempDir.h"
+#include "tests/Utf16Bytes.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ std::string ReadFrom(const std::filesystem::path& file, const char* key, const c
 std::string Fffd(int n) {
   std::string out;
   for (int k = 0; k < n; ++k) out += "\xEF\xBF\xBD";
-  return out;
-}
-
-std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t c : text) {
-    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
   return out;
 }
 
