@@ -54,7 +54,12 @@ class Session : public std::enable_shared_from_this<Session> {
       response.set(http::field::allow, "GET, HEAD");
       return Send(std::move(response), false);
     }
-    const ViewResponse answer = Site.Get(std::string_view(request.target().data(), request.target().size()));
+    ViewResponse answer;
+    try {
+      answer = Site.Get(std::string_view(request.target().data(), request.target().size()));
+    } catch (const std::exception& e) {
+      return Send(Error(500, e.what()), false);
+    }
     http::response<http::string_body> response{static_cast<http::status>(answer.Status), 11};
     response.set(http::field::content_type, answer.ContentType);
     response.set("X-Content-Type-Options", "nosniff");

@@ -128,7 +128,8 @@ std::string ViewSite::Summary(const RingSettings& settings) {
       {"findings", findings},
       {"keys", KeysJson()},
   };
-  return summary.dump();
+  // Findings quote the file's own text, which need not be UTF-8.
+  return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 ViewResponse ViewSite::Get(std::string_view target) {

@@ -181,6 +181,12 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
   }
   EXPECT_EQ(site.Get("/view.json").Status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+
+  // A starting file's problems quote its bytes, UTF-8 or not.
+  ViewSite quoting(Module, RingSettings{}, {"Tw\xFFst is not read"}, Folder.Path);
+  const ViewResponse summary = quoting.Get("/view.json");
+  ASSERT_EQ(summary.Status, 200) << summary.Body;
+  EXPECT_EQ(nlohmann::json::parse(summary.Body)["findings"].size(), 1u);
 }
 
 }  // namespace

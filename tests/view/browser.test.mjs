@@ -239,6 +239,21 @@ test('redraw times for each grid', async () => {
   assert.deepEqual(problems, []);
 });
 
+test('the server listens on loopback unless --bind says otherwise, and then says so',
+     { skip: wine ? 'the same code as on Linux; a second server under Wine is slow to stop' : false }, async () => {
+  assert.match(base, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  const open = startServer(['--bind', '0.0.0.0']);
+  try {
+    const url = await open.url;
+    assert.match(url, /^http:\/\/0\.0\.0\.0:\d+\/$/);
+    assert.equal((await fetch(url.replace('0.0.0.0', '127.0.0.1') + 'view.json')).status, 200);
+  } finally {
+    open.child.kill();
+  }
+  const { output } = await open.exited;
+  assert.match(output, /listening on http:\/\/0\.0\.0\.0:\d+\/, which other machines can reach/);
+});
+
 test('SIGINT stops the server and removes its files', { skip: wine ? 'no POSIX signals under Wine' : false }, async () => {
   const tmp = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-tmp-'));
   try {
