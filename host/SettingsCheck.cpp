@@ -21,13 +21,6 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
 // Edits (insert, delete, change, swap two neighbours) from a to b, ignoring
 // ASCII case.
 size_t Distance(std::u16string_view a, std::u16string_view b) {
@@ -36,9 +29,9 @@ size_t Distance(std::u16string_view a, std::u16string_view b) {
   for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t cost = FoldAscii(a[i - 1]) == FoldAscii(b[j - 1]) ? 0 : 1;
+      const size_t cost = FoldProfileName(a[i - 1]) == FoldProfileName(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && FoldAscii(a[i - 1]) == FoldAscii(b[j - 2]) && FoldAscii(a[i - 2]) == FoldAscii(b[j - 1]))
+      if (i > 1 && j > 1 && FoldProfileName(a[i - 1]) == FoldProfileName(b[j - 2]) && FoldProfileName(a[i - 2]) == FoldProfileName(b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   return d[a.size()][b.size()];
@@ -148,7 +141,7 @@ class Listing : public ProfileVisitor {
     if (entry.IsSection) {
       EndSection();
       // A name too long to match reads as no section of the module's.
-      InSetup = !entry.NameCut && SameName(entry.Name, SettingsSection);
+      InSetup = !entry.NameCut && SameProfileName(entry.Name, SettingsSection);
       if (InSetup) ++SetupSections;
     } else {
       Key(entry.Name, entry.Value);
@@ -165,7 +158,7 @@ class Listing : public ProfileVisitor {
     }
     const std::string name = Utf16ToUtf8(key);
     const auto known = std::find_if(std::begin(SettingKeys), std::end(SettingKeys),
-                                    [&](const SettingKey& k) { return SameName(k.Key, key); });
+                                    [&](const SettingKey& k) { return SameProfileName(k.Key, key); });
     if (known == std::end(SettingKeys)) {
       if (key.empty()) {
         PassedOver.push_back("an entry without a key (\"=" + Utf16ToUtf8(value) + "\") is not read");
@@ -174,7 +167,7 @@ class Listing : public ProfileVisitor {
       } else {
         PassedOver.push_back(name + " is not read");
       }
-    } else if (std::any_of(Keys.begin(), Keys.end(), [&](const std::u16string& k) { return SameName(k, key); })) {
+    } else if (std::any_of(Keys.begin(), Keys.end(), [&](const std::u16string& k) { return SameProfileName(k, key); })) {
       PassedOver.push_back(name + " is given again (" + Quoted(Utf16ToUtf8(value)) +
                            ") and not read: the first " + Utf16ToUtf8(known->Key) + " wins");
     } else {
@@ -248,7 +241,7 @@ SettingsFindings CheckSettingsFile(const std::string& path) {
   ProfileReader reader(modulePath);
   for (const SettingKey& key : SettingKeys) {
     const bool present = std::any_of(listing.Keys.begin(), listing.Keys.end(),
-                                     [&](const std::u16string& k) { return SameName(k, key.Key); });
+                                     [&](const std::u16string& k) { return SameProfileName(k, key.Key); });
     findings.Settings.push_back(Examine(key, present, reader.ReadText(SettingsSection, key.Key), separator));
   }
   findings.PassedOver = listing.PassedOver;

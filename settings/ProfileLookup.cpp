@@ -5,15 +5,6 @@
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (FoldAscii(a[k]) != FoldAscii(b[k])) return false;
-  return true;
-}
-
 // Names end at a NUL, like the platform's strings.
 std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
 
@@ -30,12 +21,12 @@ class Search : public ProfileVisitor {
   bool Entry(const ProfileEntry& entry) override {
     if (entry.IsSection) {
       if (Inside) return false;  // only the first section of the name counts
-      Inside = !entry.NameCut && SameName(entry.Name, Section);
+      Inside = !entry.NameCut && SameProfileName(entry.Name, Section);
       return true;
     }
     // A cut key is longer than any name a lookup can match.
     if (!Inside || entry.NameCut) return true;
-    if (!Found && SameName(entry.Name, Key)) {
+    if (!Found && SameProfileName(entry.Name, Key)) {
       Answer.assign(entry.Value);
       Found = true;
     }
@@ -51,7 +42,7 @@ class Search : public ProfileVisitor {
  private:
   void Keep(const ProfileEntry& entry) {
     for (const ProfileLookup::KeyValue& kept : Keys)
-      if (SameName(kept.Key, entry.Name)) return;  // the first line with the key wins
+      if (SameProfileName(kept.Key, entry.Name)) return;  // the first line with the key wins
     if (Keys.size() == ProfileLookup::MaxKeptKeys ||
         Units + entry.Name.size() + entry.Value.size() > ProfileLookup::MaxKeptUnits) {
       Overflow = true;
@@ -67,9 +58,9 @@ class Search : public ProfileVisitor {
 
 std::u16string_view ProfileLookup::ReadText(std::u16string_view section, std::u16string_view key) {
   section = UpToNul(section), key = UpToNul(key);
-  if (Kept && Complete && SameName(section, Section)) {
+  if (Kept && Complete && SameProfileName(section, Section)) {
     for (const KeyValue& kv : Keys)
-      if (SameName(kv.Key, key)) return kv.Value;
+      if (SameProfileName(kv.Key, key)) return kv.Value;
     return {};
   }
   Search search(section, key, Keys);

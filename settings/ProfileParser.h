@@ -64,6 +64,16 @@ class ProfileVisitor {
   ~ProfileVisitor() = default;
 };
 
+// Section and key names match ignoring ASCII case, and only ASCII case.
+inline char16_t FoldProfileName(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+inline bool SameProfileName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (FoldProfileName(a[k]) != FoldProfileName(b[k])) return false;
+  return true;
+}
+
 class ProfileParser {
  public:
   static constexpr size_t MaxValueUnits = 2047;
