@@ -147,6 +147,26 @@ void OneCall(benchmark::State& state) {
 
 double LibcSin(double x) { return std::sin(x); }
 
+// Both at once, as the sweep asks for them, against the C library's sine and
+// cosine of the same angle (which the compiler merges into one call).
+template <bool Libc>
+void BothCall(benchmark::State& state) {
+  const std::vector<double> x = Angles(static_cast<int>(state.range(0)));
+  size_t k = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    double s, c;
+    if constexpr (Libc) {
+      s = std::sin(x[k]), c = std::cos(x[k]);
+    } else {
+      SinCos(x[k], s, c);
+    }
+    sum += s + c;
+    k = (k + 1) & 4095;
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
 void Grids(benchmark::internal::Benchmark* b) {
   for (int aspect : {0, 1, 2}) b->Args({aspect, 0});
   for (int aspect : {0, 1, 2}) b->Args({aspect, 5});
@@ -160,6 +180,8 @@ BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
 BENCHMARK(OneCall<Sin>)->Name("Sin")->Arg(0)->Arg(1)->ArgName("range");
 BENCHMARK(OneCall<Cos>)->Name("Cos")->Arg(0)->Arg(1)->ArgName("range");
 BENCHMARK(OneCall<LibcSin>)->Name("LibcSin")->Arg(0)->Arg(1)->ArgName("range");
+BENCHMARK(BothCall<false>)->Name("SinCos")->Arg(0)->Arg(1)->ArgName("range");
+BENCHMARK(BothCall<true>)->Name("LibcSinCos")->Arg(0)->Arg(1)->ArgName("range");
 
 }  // namespace
 

@@ -22,23 +22,35 @@ struct RingPath {
 };
 
 // Rows 0 to Rows - 2: place the core, draw the section, close the section.
+// The rows' sines and cosines come first, all of them, so that their
+// evaluations overlap rather than wait on each row's points.
 template <class Section>
 void SweepRows(const RingPath& path, Section& section, void* buffer) {
+  constexpr int maxRows = 128;  // the largest grid has 129 rows, the last a copy of the first
+  double sinTheta[maxRows], cosTheta[maxRows], sinPsi[maxRows], cosPsi[maxRows];
+  const int rows = path.Rows - 1;
+  for (int i = 0; i < rows; ++i) {
+    const double theta = path.ThetaStep * i;
+    const double psi = path.PsiStep * i;
+    SinCos(theta, sinTheta[i], cosTheta[i]);
+    // With as many windings as turns (the default) the two angles are the
+    // same double in every row.
+    if (std::bit_cast<uint64_t>(psi) != std::bit_cast<uint64_t>(theta)) {
+      SinCos(psi, sinPsi[i], cosPsi[i]);
+    } else {
+      sinPsi[i] = sinTheta[i], cosPsi[i] = cosTheta[i];
+    }
+  }
   RowState row{};
   row.Rows = path.Rows;
   row.Columns = path.Columns;
   row.TubeRadius = path.TubeRadius;
-  for (int i = 0; i < path.Rows - 1; ++i) {
-    const double theta = path.ThetaStep * i;
-    const double psi = path.PsiStep * i;
+  for (int i = 0; i < rows; ++i) {
     row.Row = i;
-    SinCos(theta, row.SinTheta, row.CosTheta);
-    // With as many windings as turns (the default) the two angles are the
-    // same double in every row.
-    double sinPsi = row.SinTheta, cosPsi = row.CosTheta;
-    if (std::bit_cast<uint64_t>(psi) != std::bit_cast<uint64_t>(theta)) SinCos(psi, sinPsi, cosPsi);
-    row.CoreRho = path.BaseRadius + path.WindingRadius * sinPsi;
-    row.CoreZ = path.WindingRadius * cosPsi;
+    row.SinTheta = sinTheta[i];
+    row.CosTheta = cosTheta[i];
+    row.CoreRho = path.BaseRadius + path.WindingRadius * sinPsi[i];
+    row.CoreZ = path.WindingRadius * cosPsi[i];
     BuildSection(row, section, buffer);
     ShapeCopyPoint(buffer, i, 0, i, path.Columns - 1);  // close the cross-section
   }

@@ -13,6 +13,8 @@
 //    multiple of pi / 2) u is taken to its last bit: the closest a double
 //    below 2^34 comes to a multiple of pi / 2 is about 2^-61
 //    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
+//    Below 2048 the same index and b come quicker from subtracting a whole
+//    number of table steps in three parts (ReduceSmall), to within 2^-109.6.
 // 3. sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
 //    the cosine, with S and C from a table of double-doubles, C b exact
 //    (Dekker's product: no fused multiply-add) and the two small terms,
@@ -24,6 +26,10 @@
 //    2^-100. QuickErrorBound is 2^-68; the rounding test doubles it to cover
 //    its own roundings: if the result plus and minus the bound round to the
 //    same double, that double is the correctly rounded value.
+// 5. Every argument is first evaluated roughly, with C b rounded to a
+//    double (saving Dekker's product), under a bound that adds that
+//    rounding; the exact evaluation of 3. runs only where the rough result's
+//    rounding test cannot decide, a few arguments in a thousand.
 #include "surface/Trig.h"
 
 #include <bit>
@@ -148,6 +154,45 @@ struct Reduced {
   return NearQuadrant(index, top, f1, f0);
 }
 
+// a + b exactly.
+inline DoubleDouble TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bv = s - a;
+  const double av = s - bv;
+  return {s, (a - av) + (b - bv)};
+}
+
+// The full reduction, apart, for the rare small argument that needs it.
+[[gnu::noinline, gnu::cold]] Reduced ReduceApart(double x) { return Reduce(x); }
+
+// Arguments below SmallLimit, the ring and section angles of most settings:
+// x = k step + b with step = 2 pi / 2048 and k = round(x / step) < 2^20,
+// by subtracting k times the step's three parts: k StepHi and k StepMid
+// are exact, and so is x - k StepHi (both are multiples of 2^-62 and their
+// difference is below 2^-9); the rest is added exactly but for k StepLo's
+// rounding, 2^-111 at most, and the step's missing part, k 2^-131.9. b is
+// so within 2^-109.6 of its value, far below a result of at least 2^-9.4
+// (table angle not 0) or a result near |b| when |b| >= 2^-32; smaller b at
+// table angle 0, near a multiple of pi / 2, takes the full reduction. k
+// comes from a rounded product, so |b| may exceed half a step by 2^-32.6 of
+// one, which leaves every bound below as it is to its stated digits.
+inline constexpr double SmallLimit = 0x1p11;
+
+[[gnu::always_inline]] inline Reduced ReduceSmall(double x) {
+  constexpr double shifter = 0x1.8p52;  // adding it rounds to a whole number
+  const double shifted = x * InvStep + shifter;
+  const double k = shifted - shifter;
+  const int index = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 2047);
+  const double r = x - k * StepHi;
+  const DoubleDouble rm = TwoSum(r, -(k * StepMid));
+  const DoubleDouble b = TwoSum(rm.Hi, rm.Lo - k * StepLo);
+  if ((index & 511) == 0 && std::fabs(b.Hi) < 0x1p-32) [[unlikely]]
+    return ReduceApart(x);
+  return {index, b.Hi, b.Lo};
+}
+
+[[gnu::always_inline]] inline Reduced ReduceAny(double x) { return x < SmallLimit ? ReduceSmall(x) : Reduce(x); }
+
 // cos b - 1 and sin b - b, small beside 1 and b: 2^-19.7 and 2^-21.3 of them.
 struct SmallAngle {
   double CosMinusOne;
@@ -184,45 +229,124 @@ struct SmallAngle {
   return FastTwoSum(s.Hi, lo);
 }
 
-// sin(x + quarter pi / 2) for x > 0 in the fast range, unrounded.
-[[gnu::always_inline]] inline DoubleDouble Evaluate(double x, int quarter) {
-  const Reduced r = Reduce(x);
+// The first evaluation, for every argument: as SinOfSum and CosOfSum but
+// with C b (or S b) rounded to a double, Product, instead of exact; the sum
+// is left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.8 of
+// the result, plus the product's rounding, 2^-53 |Product| at most: the
+// other roundings are those of the exact evaluation on terms no larger. At
+// an ordinary angle that is some 2^-62 of the result, and the rounding test
+// decides all but a few in a thousand; the exact evaluation takes the rest.
+struct Rough {
+  double Hi;
+  double Lo;
+  double Product;
+};
+
+[[gnu::always_inline]] inline Rough RoughSinOfSum(int j, double bh, double bl, const SmallAngle& e) {
+  const double* row = AngleTable[j];
+  const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
+  const double cb = ch * bh;
+  const DoubleDouble s = FastTwoSum(sh, cb);
+  const double lo = (s.Lo + (ch * bl + cl * bh + sl)) + (sh * e.CosMinusOne + ch * e.SinMinusB);
+  return {s.Hi, lo, cb};
+}
+
+[[gnu::always_inline]] inline Rough RoughCosOfSum(int j, double bh, double bl, const SmallAngle& e) {
+  const double* row = AngleTable[j];
+  const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
+  const double sb = sh * bh;
+  const DoubleDouble s = FastTwoSum(ch, -sb);
+  const double lo = (s.Lo + (cl - sh * bl - sl * bh)) + (ch * e.CosMinusOne - sh * e.SinMinusB);
+  return {s.Hi, lo, sb};
+}
+
+// The error bound of a rough evaluation, undoubled.
+[[gnu::always_inline]] inline double RoughBound(const Rough& y) {
+  return std::fabs(y.Hi) * QuickErrorBound + std::fabs(y.Product) * 0x1p-53;
+}
+
+// The rounding of a value and its error bound, doubled to cover the test's
+// own roundings, if the bound leaves no doubt; NaN otherwise. Lo may be up
+// to 2^-51 of Hi: its rounding with the bound stays far below the doubling.
+[[gnu::always_inline]] inline double RoundedOrNaN(double hi, double lo, double bound) {
+  const double lower = hi + (lo - 2 * bound);
+  const double upper = hi + (lo + 2 * bound);
+  return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
+}
+
+[[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
+  return RoundedOrNaN(y.Hi, y.Lo, std::fabs(y.Hi) * QuickErrorBound);
+}
+
+// sin v (or cos v when cosine) of the reduced argument, where the rough
+// evaluation could not decide: the exact one, rounded, or NaN.
+[[gnu::noinline]] double Exact(const Reduced& r, bool cosine) {
+  const int j = r.Index & 511;
+  return RoundedOrNaN(cosine ? CosOfSum(j, r.Bh, r.Bl) : SinOfSum(j, r.Bh, r.Bl));
+}
+
+// sin(x + quarter pi / 2) for x > 0 in the fast range, rounded, or NaN
+// where neither evaluation can decide.
+[[gnu::always_inline]] inline double Evaluate(double x, int quarter) {
+  const Reduced r = ReduceAny(x);
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int j = r.Index & 511;
+  const bool cosine = (quadrant & 1) != 0;
+  const SmallAngle e = Expand(r.Bh, r.Bl);
+  const Rough y = cosine ? RoughCosOfSum(j, r.Bh, r.Bl, e) : RoughSinOfSum(j, r.Bh, r.Bl, e);
+  double v = RoundedOrNaN(y.Hi, y.Lo, RoughBound(y));
+  if (v != v) [[unlikely]]
+    v = Exact(r, cosine);
+  return quadrant >= 2 ? -v : v;
+}
+
+// Both at once: one reduction, both table lookups and the small terms
+// shared; NaN where neither evaluation can decide.
+[[gnu::always_inline]] inline void EvaluateBoth(double x, double& sine, double& cosine) {
+  const Reduced r = ReduceAny(x);
+  const int quadrant = r.Index >> 9;
+  const int j = r.Index & 511;
+  const SmallAngle e = Expand(r.Bh, r.Bl);
+  const Rough rs = RoughSinOfSum(j, r.Bh, r.Bl, e);
+  const Rough rc = RoughCosOfSum(j, r.Bh, r.Bl, e);
+  double s = RoundedOrNaN(rs.Hi, rs.Lo, RoughBound(rs));
+  double c = RoundedOrNaN(rc.Hi, rc.Lo, RoughBound(rc));
+  if (s != s) [[unlikely]]
+    s = Exact(r, false);
+  if (c != c) [[unlikely]]
+    c = Exact(r, true);
+  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v: odd
+  // quadrants swap them, and the signs follow the quadrant.
+  const bool odd = (quadrant & 1) != 0;
+  const double sineSign = quadrant >= 2 ? -1.0 : 1.0;
+  const double cosineSign = quadrant == 1 || quadrant == 2 ? -1.0 : 1.0;
+  sine = sineSign * (odd ? c : s);
+  cosine = cosineSign * (odd ? s : c);
+}
+
+// The exact evaluation alone, unrounded.
+DoubleDouble ExactOnly(double x, int quarter) {
+  const Reduced r = ReduceAny(x);
   const int quadrant = ((r.Index >> 9) + quarter) & 3;
   const int j = r.Index & 511;
   const DoubleDouble y = (quadrant & 1) == 0 ? SinOfSum(j, r.Bh, r.Bl) : CosOfSum(j, r.Bh, r.Bl);
   return quadrant >= 2 ? DoubleDouble{-y.Hi, -y.Lo} : y;
 }
 
-// The rounding of y if its error bound, doubled to cover the test's own
-// roundings, leaves no doubt; NaN otherwise.
-[[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
-  const double bound = std::fabs(y.Hi) * (2 * QuickErrorBound);
-  const double lower = y.Hi + (y.Lo - bound);
-  const double upper = y.Hi + (y.Lo + bound);
-  return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
-}
-
-// Both at once: one reduction, both table lookups and small terms.
-[[gnu::always_inline]] inline void EvaluateBoth(double x, DoubleDouble& sine, DoubleDouble& cosine) {
-  const Reduced r = Reduce(x);
-  const int quadrant = r.Index >> 9;
-  const int j = r.Index & 511;
-  const DoubleDouble s = SinOfSum(j, r.Bh, r.Bl);
-  const DoubleDouble c = CosOfSum(j, r.Bh, r.Bl);
-  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v: odd
-  // quadrants swap them, and the signs follow the quadrant.
-  const bool odd = (quadrant & 1) != 0;
-  const double sineSign = quadrant >= 2 ? -1.0 : 1.0;
-  const double cosineSign = quadrant == 1 || quadrant == 2 ? -1.0 : 1.0;
-  const DoubleDouble first = odd ? c : s, second = odd ? s : c;
-  sine = {sineSign * first.Hi, sineSign * first.Lo};
-  cosine = {cosineSign * second.Hi, cosineSign * second.Lo};
-}
-
 QuickResult Quick(double x, int quarter) {
-  const DoubleDouble y = Evaluate(x, quarter);
+  const DoubleDouble y = ExactOnly(x, quarter);
   const double rounded = RoundedOrNaN(y);
   return {y.Hi, y.Lo, rounded, rounded == rounded};
+}
+
+RoughResult RoughOnly(double x, int quarter) {
+  const Reduced r = ReduceAny(x);
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int j = r.Index & 511;
+  const SmallAngle e = Expand(r.Bh, r.Bl);
+  const Rough y = (quadrant & 1) == 0 ? RoughSinOfSum(j, r.Bh, r.Bl, e) : RoughCosOfSum(j, r.Bh, r.Bl, e);
+  const double sign = quadrant >= 2 ? -1.0 : 1.0;
+  return {sign * y.Hi, sign * y.Lo, RoughBound(y)};
 }
 
 }  // namespace
@@ -234,14 +358,22 @@ QuickResult QuickSin(double x) {
 
 QuickResult QuickCos(double x) { return Quick(std::fabs(x), 1); }
 
+RoughResult RoughSin(double x) {
+  const RoughResult r = RoughOnly(std::fabs(x), 0);
+  return x < 0 ? RoughResult{-r.Hi, -r.Lo, r.Bound} : r;
+}
+
+RoughResult RoughCos(double x) { return RoughOnly(std::fabs(x), 1); }
+
 }  // namespace trig
 
 double Sin(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowSin(x) : x - x;  // NaN for NaN and infinities
-  const double r = trig::RoundedOrNaN(trig::Evaluate(ax, 0));
-  if (r != r) return trig::SlowSin(x);
+  const double r = trig::Evaluate(ax, 0);
+  if (r != r) [[unlikely]]
+    return trig::SlowSin(x);
   return x < 0 ? -r : r;
 }
 
@@ -252,15 +384,13 @@ void SinCos(double x, double& sine, double& cosine) {
     cosine = Cos(x);
     return;
   }
-  trig::DoubleDouble s, c;
+  double s, c;
   trig::EvaluateBoth(ax, s, c);
-  const double rs = trig::RoundedOrNaN(s);
-  const double rc = trig::RoundedOrNaN(c);
-  sine = x < 0 ? -rs : rs;
-  cosine = rc;
-  if (rs != rs) [[unlikely]]
+  sine = x < 0 ? -s : s;
+  cosine = c;
+  if (s != s) [[unlikely]]
     sine = trig::SlowSin(x);
-  if (rc != rc) [[unlikely]]
+  if (c != c) [[unlikely]]
     cosine = trig::SlowCos(x);
 }
 
@@ -268,6 +398,6 @@ double Cos(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowCos(x) : x - x;
-  const double r = trig::RoundedOrNaN(trig::Evaluate(ax, 1));
+  const double r = trig::Evaluate(ax, 1);
   return r == r ? r : trig::SlowCos(x);
 }

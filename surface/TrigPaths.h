@@ -16,6 +16,16 @@ inline constexpr double QuickErrorBound = 0x1p-68;
 QuickResult QuickSin(double x);
 QuickResult QuickCos(double x);
 
+// The rough first evaluation of the fast path: Hi + Lo is within Bound of
+// the exact value.
+struct RoughResult {
+  double Hi;
+  double Lo;
+  double Bound;
+};
+RoughResult RoughSin(double x);
+RoughResult RoughCos(double x);
+
 // Any finite x: the correctly rounded sine or cosine from a multi-word
 // fixed-point evaluation; slow.
 double SlowSin(double x);

@@ -105,6 +105,15 @@ inline constexpr uint64_t HalfPiMinusOneWords[16] = {
 inline constexpr double TwoPiHi = 0x1.921fb54442d18p+2;
 inline constexpr double TwoPiLo = 0x1.1a62633145c07p-52;
 
+// The table's step 2 pi / 2048 in three parts for the reduction of small
+// arguments: StepHi and StepMid have 33 significant bits, so that their
+// products with a whole number below 2^20 are exact; the parts differ from
+// the step by less than 2^-131. InvStep is 2048 / (2 pi) rounded.
+inline constexpr double StepHi = 0x1.921fb54400000p-9;
+inline constexpr double StepMid = 0x1.0b4611a600000p-43;
+inline constexpr double StepLo = 0x1.3198a2e037073p-78;
+inline constexpr double InvStep = 0x1.45f306dc9c883p+8;
+
 // sin and cos of 2 pi j / 2048 for j = 0 to 511 as double-doubles:
 // {sin hi, sin lo, cos hi, cos lo}.
 inline constexpr double AngleTable[512][4] = {

@@ -144,24 +144,35 @@ TEST(TrigMpfr, RandomArgumentsCorrectlyRounded) {
   ExpectCorrectlyRounded(angles);
 }
 
-// The bound the fast path's rounding test relies on, where it is tightest:
-// on arguments near multiples of pi / 2 and of the table's angles, and at
-// random.
-TEST(TrigMpfr, FastPathWithinItsErrorBound) {
+// The bounds the fast path's rounding tests rely on, the exact evaluation's
+// and the rough one's, where they are tightest: near multiples of pi / 2
+// and of the table's angles, on both sides of the small arguments' limit,
+// and at random.
+TEST(TrigMpfr, FastPathWithinItsErrorBounds) {
   std::mt19937_64 random(7);
-  double worst = 0;
+  std::vector<double> angles;
   for (int n = 0; n < 40000; ++n) {
     const double unit = std::generate_canonical<double, 64>(random);
     // Table angle (j + 1/2) 2 pi / 2048 gives |b| at its largest; j 2 pi / 2048 near 0.
     const double j = std::floor(unit * 2048 * 64);
     double x = (n & 1) != 0 ? (j + 0.5) * (TwoPi / 2048) : j * (TwoPi / 2048);
     if (n % 5 == 0) x = std::exp2(-27 + 61 * unit);
-    if (x < 0x1p-26) continue;
+    if (n % 7 == 0) x = std::nextafter(std::floor(unit * 1400) * (TwoPi / 4), n % 3 == 0 ? 0.0 : 1e9);
+    if (n % 11 == 0) x = 2048 * (1 + (unit - 0.5) * 0x1p-20);
+    if (x >= 0x1p-26) angles.push_back(x);
+  }
+  double worst = 0, worstRough = 0;
+  for (const double x : angles) {
     const trig::QuickResult s = trig::QuickSin(x), c = trig::QuickCos(x);
     worst = std::fmax(worst, mpfr_trig::RelativeError(x, false, s.Hi, s.Lo));
     worst = std::fmax(worst, mpfr_trig::RelativeError(x, true, c.Hi, c.Lo));
+    const trig::RoughResult rs = trig::RoughSin(x), rc = trig::RoughCos(x);
+    // The error as a share of the bound.
+    worstRough = std::fmax(worstRough, mpfr_trig::RelativeError(x, false, rs.Hi, rs.Lo) * std::fabs(rs.Hi) / rs.Bound);
+    worstRough = std::fmax(worstRough, mpfr_trig::RelativeError(x, true, rc.Hi, rc.Lo) * std::fabs(rc.Hi) / rc.Bound);
   }
   EXPECT_LE(worst, trig::QuickErrorBound) << "2^" << std::log2(worst);
+  EXPECT_LE(worstRough, 1.0);
 }
 
 }  // namespace
