@@ -29,7 +29,9 @@
 // 5. Every argument is first evaluated roughly, with C b rounded to a
 //    double (saving Dekker's product), under a bound that adds that
 //    rounding; the exact evaluation of 3. runs only where the rough result's
-//    rounding test cannot decide, a few arguments in a thousand.
+//    rounding test cannot decide: about one result in a hundred over
+//    arguments of every size, mostly small angles near a table angle
+//    close to 0, where C b is large beside the result.
 #include "surface/Trig.h"
 
 #include <bit>
@@ -236,6 +238,7 @@ struct SmallAngle {
 // other roundings are those of the exact evaluation on terms no larger. At
 // an ordinary angle that is some 2^-62 of the result, and the rounding test
 // decides all but a few in a thousand; the exact evaluation takes the rest.
+// At table angle 0 the sine's product is exact (C is 1) and adds nothing.
 struct Rough {
   double Hi;
   double Lo;
@@ -248,7 +251,7 @@ struct Rough {
   const double cb = ch * bh;
   const DoubleDouble s = FastTwoSum(sh, cb);
   const double lo = (s.Lo + (ch * bl + cl * bh + sl)) + (sh * e.CosMinusOne + ch * e.SinMinusB);
-  return {s.Hi, lo, cb};
+  return {s.Hi, lo, j == 0 ? 0.0 : cb};  // C is 1 at angle 0, and C b exact
 }
 
 [[gnu::always_inline]] inline Rough RoughCosOfSum(int j, double bh, double bl, const SmallAngle& e) {

@@ -1,7 +1,10 @@
-// Sin and Cos against MPFR on random arguments: in the fast range (half
-// log-uniform from 2^-30, half uniform below 2^34) and beyond it (log-uniform
-// up to the largest double), both signs. Counts mismatches and how often the
-// fast path's rounding test leaves the result to the multi-word path.
+// Sin, Cos and SinCos against MPFR on random arguments: in the fast range (a
+// third log-uniform from 2^-30, a third uniform below 2^34, a third uniform
+// below 2048, where the quick reduction works) and beyond it (log-uniform up
+// to the largest double), both signs. Counts mismatches and how often each
+// rounding test of the fast path cannot decide: the rough evaluation's,
+// which then leaves the result to the exact evaluation, and the exact one's,
+// which leaves it to the multi-word path.
 //   velorn_trig_differential IN_RANGE BEYOND [THREADS] [SEED]
 #include <algorithm>
 #include <atomic>
@@ -24,8 +27,10 @@ namespace {
 struct Counts {
   uint64_t Arguments = 0;
   uint64_t Mismatches = 0;
-  uint64_t Undecided = 0;  // fast-path calls (sine and cosine) left to the slow path
+  uint64_t RoughUndecided = 0;  // results (sine and cosine) the rough evaluation leaves to the exact one
+  uint64_t Undecided = 0;       // results the exact evaluation leaves to the slow path
   double WorstQuickError = 0;
+  double WorstRoughShare = 0;  // the rough evaluation's error as a share of its bound
 };
 
 double Draw(std::mt19937_64& random, bool beyond) {
@@ -33,10 +38,12 @@ double Draw(std::mt19937_64& random, bool beyond) {
   double x;
   if (beyond) {
     x = std::exp2(34 + unit * (1024 - 34));
-  } else if ((random() & 1) != 0) {
-    x = std::exp2(-30 + unit * 64);
   } else {
-    x = unit * 0x1p34;
+    switch (random() % 3) {
+      case 0: x = std::exp2(-30 + unit * 64); break;
+      case 1: x = unit * 0x1p34; break;
+      default: x = unit * 2048; break;
+    }
   }
   if (!std::isfinite(x)) x = 0x1.fffffffffffffp1023;
   return (random() & 1) != 0 ? -x : x;
@@ -48,18 +55,28 @@ void Run(uint64_t count, bool beyond, uint64_t seed, Counts& counts, std::mutex&
   for (uint64_t n = 0; n < count; ++n) {
     const double x = Draw(random, beyond);
     const double s = Sin(x), c = Cos(x);
+    double bothS, bothC;
+    SinCos(x, bothS, bothC);
     const double rs = mpfr_trig::Sin(x), rc = mpfr_trig::Cos(x);
     ++local.Arguments;
-    if (std::memcmp(&s, &rs, sizeof s) != 0 || std::memcmp(&c, &rc, sizeof c) != 0) {
+    if (std::memcmp(&s, &rs, sizeof s) != 0 || std::memcmp(&c, &rc, sizeof c) != 0 ||
+        std::memcmp(&bothS, &rs, sizeof s) != 0 || std::memcmp(&bothC, &rc, sizeof c) != 0) {
       if (local.Mismatches++ < 5) std::printf("mismatch at %a: %a %a against %a %a\n", x, s, c, rs, rc);
     }
     const double ax = std::fabs(x);
     if (ax >= 0x1p-26 && ax < 0x1p34) {
       const trig::QuickResult qs = trig::QuickSin(x), qc = trig::QuickCos(x);
       local.Undecided += (qs.Decided ? 0 : 1) + (qc.Decided ? 0 : 1);
+      const trig::RoughResult gs = trig::RoughSin(x), gc = trig::RoughCos(x);
+      // The rough test as the fast path makes it, on the bound doubled.
+      auto decided = [](const trig::RoughResult& g) { return g.Hi + (g.Lo - 2 * g.Bound) == g.Hi + (g.Lo + 2 * g.Bound); };
+      local.RoughUndecided += (decided(gs) ? 0 : 1) + (decided(gc) ? 0 : 1);
       if ((n & 255) == 0) {
         local.WorstQuickError = std::max({local.WorstQuickError, mpfr_trig::RelativeError(x, false, qs.Hi, qs.Lo),
                                           mpfr_trig::RelativeError(x, true, qc.Hi, qc.Lo)});
+        local.WorstRoughShare =
+            std::max({local.WorstRoughShare, mpfr_trig::RelativeError(x, false, gs.Hi, gs.Lo) * std::fabs(gs.Hi) / gs.Bound,
+                      mpfr_trig::RelativeError(x, true, gc.Hi, gc.Lo) * std::fabs(gc.Hi) / gc.Bound});
       }
     }
   }
@@ -67,7 +84,9 @@ void Run(uint64_t count, bool beyond, uint64_t seed, Counts& counts, std::mutex&
   counts.Arguments += local.Arguments;
   counts.Mismatches += local.Mismatches;
   counts.Undecided += local.Undecided;
+  counts.RoughUndecided += local.RoughUndecided;
   counts.WorstQuickError = std::max(counts.WorstQuickError, local.WorstQuickError);
+  counts.WorstRoughShare = std::max(counts.WorstRoughShare, local.WorstRoughShare);
 }
 
 Counts Differential(uint64_t count, bool beyond, int threads, uint64_t seed) {
@@ -94,11 +113,13 @@ int main(int argc, char** argv) {
   const uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
   const Counts fast = Differential(inRange, false, threads, seed);
   const Counts slow = Differential(beyond, true, threads, seed);
-  std::printf("below 2^34: %llu arguments, %llu sine or cosine differ from MPFR, %llu of %llu fast-path results "
-              "left to the slow path, largest fast-path error 2^%.2f (of every 256th)\n",
+  std::printf("below 2^34: %llu arguments, %llu sine or cosine differ from MPFR; of %llu fast-path results %llu "
+              "left to the exact evaluation and %llu to the slow path; largest exact-evaluation error 2^%.2f, "
+              "largest rough error %.3f of its bound (of every 256th)\n",
               static_cast<unsigned long long>(fast.Arguments), static_cast<unsigned long long>(fast.Mismatches),
-              static_cast<unsigned long long>(fast.Undecided), static_cast<unsigned long long>(2 * fast.Arguments),
-              fast.WorstQuickError > 0 ? std::log2(fast.WorstQuickError) : -INFINITY);
+              static_cast<unsigned long long>(2 * fast.Arguments), static_cast<unsigned long long>(fast.RoughUndecided),
+              static_cast<unsigned long long>(fast.Undecided),
+              fast.WorstQuickError > 0 ? std::log2(fast.WorstQuickError) : -INFINITY, fast.WorstRoughShare);
   std::printf("2^34 and beyond: %llu arguments, %llu sine or cosine differ from MPFR\n",
               static_cast<unsigned long long>(slow.Arguments), static_cast<unsigned long long>(slow.Mismatches));
   return fast.Mismatches + slow.Mismatches == 0 ? 0 : 1;
