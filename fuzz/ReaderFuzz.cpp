@@ -242,11 +242,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Another section, and names the fuzzer may have written.
   for (const char16_t* key : {u"A", u"#Type", u""})
     if (reader.ReadText(u"Other", key) != plain::ReadText(text, u"Other", key)) std::abort();
-  // The parser fed in pieces of any size reports what it reports for the whole.
+  // The parser fed in pieces of any size reports what it reports for the
+  // whole: lines that run over a piece's end are read unit by unit, lines
+  // inside one piece at once, and small and large pieces mix the two.
   Transcript whole, pieces;
   ParseProfile(file, whole);
   ProfileParser parser(pieces);
-  const size_t step = 1 + data[0] / 2 % 7;
+  constexpr size_t steps[] = {1, 2, 3, 5, 7, 16, 61, 1021};
+  const size_t step = steps[data[0] / 2 % 8];
   for (size_t k = 0; k < file.size(); k += step) parser.Feed(file.substr(k, step));
   parser.Finish();
   if (whole.Text != pieces.Text) {

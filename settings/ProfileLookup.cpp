@@ -12,10 +12,9 @@ std::u16string_view UpToNul(std::u16string_view s) { return s.substr(0, s.find(u
 // while they fit, and the value of the key looked up.
 class Search : public ProfileVisitor {
  public:
-  Search(std::u16string_view section, std::u16string_view key, std::vector<ProfileLookup::KeyValue>& keys)
+  Search(std::u16string_view section, std::u16string_view key, ProfileLookup::KeptKeys& keys)
       : Section(section), Key(key), Keys(keys) {
-    Keys.clear();
-    Keys.reserve(16);
+    Keys.Clear();
   }
 
   bool Entry(const ProfileEntry& entry) override {
@@ -34,34 +33,57 @@ class Search : public ProfileVisitor {
     return !(Overflow && Found);  // nothing more to learn
   }
 
-  std::u16string_view Section, Key;
-  bool Inside = false, Found = false, Overflow = false;
+  bool Overflow = false;
   std::u16string Answer;
-  std::vector<ProfileLookup::KeyValue>& Keys;
 
  private:
   void Keep(const ProfileEntry& entry) {
-    for (const ProfileLookup::KeyValue& kept : Keys)
-      if (SameProfileName(kept.Key, entry.Name)) return;  // the first line with the key wins
-    if (Keys.size() == ProfileLookup::MaxKeptKeys ||
-        Units + entry.Name.size() + entry.Value.size() > ProfileLookup::MaxKeptUnits) {
-      Overflow = true;
-      return;
-    }
-    Units += entry.Name.size() + entry.Value.size();
-    Keys.push_back({std::u16string(entry.Name), std::u16string(entry.Value)});
+    std::u16string_view kept;
+    if (Keys.Find(entry.Name, kept)) return;  // the first line with the key wins
+    if (!Keys.Add(entry.Name, entry.Value)) Overflow = true;
   }
-  size_t Units = 0;
+
+  std::u16string_view Section, Key;
+  bool Inside = false, Found = false;
+  ProfileLookup::KeptKeys& Keys;
 };
 
 }  // namespace
 
+bool ProfileLookup::KeptKeys::Add(std::u16string_view key, std::u16string_view value) {
+  if (Count == MaxKeptKeys || Units.size() + key.size() + value.size() > MaxKeptUnits) return false;
+  if (Units.capacity() < 256) Units.reserve(256);  // enough for an ordinary section at once
+  Places[Count++] = {Units.size(), key.size(), value.size()};
+  Signatures |= Signature(key);
+  Units.append(key).append(value);
+  return true;
+}
+
+uint64_t ProfileLookup::KeptKeys::Signature(std::u16string_view key) {
+  const unsigned first = key.empty() ? 0 : FoldProfileName(key[0]);
+  return uint64_t{1} << ((key.size() * 7 + first) % 64);
+}
+
+bool ProfileLookup::KeptKeys::Find(std::u16string_view key, std::u16string_view& value) {
+  if ((Signatures & Signature(key)) == 0) return false;
+  size_t k = Next;
+  for (size_t n = 0; n < Count; ++n) {
+    const Place& place = Places[k];
+    k = k + 1 == Count ? 0 : k + 1;
+    if (place.KeySize == key.size() && SameProfileName({Units.data() + place.At, place.KeySize}, key)) {
+      value = {Units.data() + place.At + place.KeySize, place.ValueSize};
+      Next = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::u16string_view ProfileLookup::ReadText(std::u16string_view section, std::u16string_view key) {
   section = UpToNul(section), key = UpToNul(key);
   if (Kept && Complete && SameProfileName(section, Section)) {
-    for (const KeyValue& kv : Keys)
-      if (SameProfileName(kv.Key, key)) return kv.Value;
-    return {};
+    std::u16string_view value;
+    return Keys.Find(key, value) ? value : std::u16string_view();
   }
   Search search(section, key, Keys);
   ProfileParser parser(search);

@@ -13,9 +13,9 @@
 // again for each lookup.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class ProfileLookup {
  public:
@@ -28,9 +28,30 @@ class ProfileLookup {
   static constexpr size_t MaxKeptKeys = 64;
   static constexpr size_t MaxKeptUnits = 64 * 1024;
 
-  struct KeyValue {
-    std::u16string Key;
-    std::u16string Value;
+  // The keys of one section and their values, one after the other in one
+  // buffer, each key once (with the value of its first line).
+  class KeptKeys {
+   public:
+    void Clear() { Count = 0, Next = 0, Signatures = 0, Units.clear(); }
+    // Keeps key and its value; false, keeping nothing, when the limits do
+    // not leave room for them.
+    bool Add(std::u16string_view key, std::u16string_view value);
+    // The value of key, if it is kept. A search starts after the key found
+    // last, so that lookups in the file's order find theirs at once.
+    bool Find(std::u16string_view key, std::u16string_view& value);
+
+   private:
+    struct Place {
+      size_t At, KeySize, ValueSize;
+    };
+    // One bit for each key's length and first letter: a key whose bit is
+    // clear is not kept, and needs no search.
+    static uint64_t Signature(std::u16string_view key);
+    Place Places[MaxKeptKeys];
+    size_t Count = 0;
+    size_t Next = 0;
+    uint64_t Signatures = 0;
+    std::u16string Units;
   };
 
  private:
@@ -38,6 +59,6 @@ class ProfileLookup {
   bool Kept = false;      // a read has kept the keys of Section
   bool Complete = false;  // ... all of them
   std::u16string Section;
-  std::vector<KeyValue> Keys;
+  KeptKeys Keys;
   std::u16string Answer;
 };

@@ -1,19 +1,60 @@
 #include "settings/ProfileParser.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "settings/Utf16.h"
 
 namespace {
-
-// Bytes decoded at a time: bounds the decoded units held at once.
-constexpr size_t PieceBytes = 4096;
 
 // The platform's blanks: space, tab, vertical tab, form feed, and the old
 // end-of-file mark Ctrl-Z.
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\x1A'; }
 
 bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+std::u16string_view WithoutLeadingBlanks(std::u16string_view s) {
+  size_t k = 0;
+  while (k < s.size() && IsBlank(s[k])) ++k;
+  return s.substr(k);
+}
+
+// Just after the last non-blank unit (a NUL is not blank), or 0.
+size_t NonBlankEnd(std::u16string_view s) {
+  size_t end = s.size();
+  while (end > 0 && IsBlank(s[end - 1])) --end;
+  return end;
+}
+
+// A key's or a value's length as an entry counts it: up to the first NUL,
+// or else up to the last non-blank unit.
+size_t FieldEnd(std::u16string_view s) {
+  const size_t nul = s.find(u'\0');
+  return nul != std::u16string_view::npos ? nul : NonBlankEnd(s);
+}
+
+// A name of end units, of which kept holds the first MaxNameUnits at least
+// (or all): cut to that limit, and marked when cut.
+void SetName(ProfileEntry& entry, std::u16string_view kept, size_t end) {
+  entry.Name = kept.substr(0, std::min(end, ProfileParser::MaxNameUnits));
+  entry.NameCut = end > ProfileParser::MaxNameUnits;
+}
+
+// The value as a lookup returns it: stripped of one matching pair of quotes
+// and cut to the limit. size is its length up to a NUL or else its last
+// non-blank, back the unit just before that end, and kept its first units
+// (MaxValueUnits + 1 of them at least, or all up to size).
+std::u16string_view FinishedValue(std::u16string_view kept, size_t size, char16_t back) {
+  constexpr size_t limit = ProfileParser::MaxValueUnits;
+  if (size == 0) return {};
+  const char16_t front = kept[0];
+  if (size >= 2 && (front == u'"' || front == u'\'') && back == front) {
+    const size_t afterQuote = size - 1;
+    if (afterQuote > limit + 1) return kept.substr(1, limit);
+    return kept.substr(1, std::min(afterQuote, limit) - 1);
+  }
+  return kept.substr(0, std::min(size, limit));
+}
 
 // How many bytes at the end of a UTF-8 piece to keep for the next one: a
 // character that may be cut short. A byte that is not a continuation always
@@ -83,13 +124,14 @@ void ProfileParser::Finish() {
 }
 
 void ProfileParser::DecodeAndParse(std::string_view bytes, bool last) {
+  assert(bytes.size() <= PieceBytes && Pending.size() <= MaxPendingBytes);
   // Bytes left over from the previous piece come first.
-  std::string joined;
   std::string_view in = bytes;
   if (!Pending.empty()) {
-    joined.swap(Pending);
-    joined.append(bytes);
-    in = joined;
+    Pending.copy(Joined, Pending.size());
+    bytes.copy(Joined + Pending.size(), bytes.size());
+    in = std::string_view(Joined, Pending.size() + bytes.size());
+    Pending.clear();
   }
   if (Coding == Encoding::Unknown) {
     // The byte-order mark decides; three bytes are enough to tell.
@@ -106,11 +148,11 @@ void ProfileParser::DecodeAndParse(std::string_view bytes, bool last) {
       if (in.size() >= 3 && in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
     }
   }
-  Units.clear();
-  Units.reserve(in.size());
+  // Units has room: no byte decodes to more than one unit.
+  size_t n = 0;
   if (Coding == Encoding::Utf8) {
     const size_t carry = last ? 0 : Utf8Carry(in);
-    AppendUtf8AsUtf16(in.substr(0, in.size() - carry), Units);
+    n = DecodeUtf8AsUtf16(in.substr(0, in.size() - carry), Units);
     Pending.assign(in.substr(in.size() - carry));
   } else {
     const bool bigEndian = Coding == Encoding::Utf16Be;
@@ -118,22 +160,64 @@ void ProfileParser::DecodeAndParse(std::string_view bytes, bool last) {
     for (; k + 1 < in.size(); k += 2) {
       const auto b0 = static_cast<unsigned char>(in[k]);
       const auto b1 = static_cast<unsigned char>(in[k + 1]);
-      Units.push_back(static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0));
+      Units[n++] = static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
     }
     if (k < in.size()) {
       // A lone last byte of the file still counts, as a unit of its own value.
       if (last) {
-        Units.push_back(static_cast<unsigned char>(in[k]));
+        Units[n++] = static_cast<unsigned char>(in[k]);
       } else {
         Pending.assign(in.substr(k));
       }
     }
   }
-  ParseUnits(Units.data(), Units.size());
+  ParseUnits(Units, n);
 }
 
 void ProfileParser::ParseUnits(const char16_t* units, size_t n) {
-  for (size_t k = 0; k < n && !Stop; ++k) Unit(units[k]);
+  const char16_t* const end = units + n;
+  const char16_t* p = units;
+  while (p != end && !Stop) {
+    if (State != LineState::Start) {
+      // The rest of a line that began in an earlier piece.
+      Unit(*p++);
+      continue;
+    }
+    const char16_t* lineEnd = p;
+    while (lineEnd != end && *lineEnd != u'\n' && *lineEnd != u'\r') ++lineEnd;
+    if (lineEnd == end) break;
+    Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)));
+    p = lineEnd + 1;
+  }
+  // A line that runs over the piece's end is taken unit by unit.
+  for (; p != end && !Stop; ++p) Unit(*p);
+}
+
+void ProfileParser::Line(std::u16string_view line) {
+  line = WithoutLeadingBlanks(line);
+  if (line.empty() || line[0] == u';') return;
+  ProfileEntry entry;
+  if (line[0] == u'[') {
+    const std::u16string_view text = WithoutLeadingBlanks(line.substr(1));
+    const size_t close = text.rfind(u']');
+    if (close != std::u16string_view::npos) {
+      // The name runs to the last "]", unless a NUL ends it first.
+      const size_t nul = text.find(u'\0');
+      entry.IsSection = true;
+      SetName(entry, text, nul < close ? nul : NonBlankEnd(text.substr(0, close)));
+      Report(entry);
+      return;
+    }
+  }
+  const size_t equals = line.find(u'=');
+  const std::u16string_view key = line.substr(0, equals);
+  SetName(entry, key, FieldEnd(key));
+  if (equals != std::u16string_view::npos) {
+    const std::u16string_view value = WithoutLeadingBlanks(line.substr(equals + 1));
+    const size_t size = FieldEnd(value);
+    entry.Value = FinishedValue(value, size, size == 0 ? u'\0' : value[size - 1]);
+  }
+  Report(entry);
 }
 
 void ProfileParser::Unit(char16_t c) {
@@ -172,38 +256,25 @@ void ProfileParser::Unit(char16_t c) {
   }
 }
 
-// The value as a lookup returns it: cut at a NUL, then stripped of one
-// matching pair of quotes and cut to the limit.
-std::u16string_view ProfileParser::FinishedValue() const {
-  const size_t size = Value.End();
-  const std::u16string_view kept(Value.Kept);
-  if (size == 0) return {};
-  const char16_t front = kept[0];
-  const char16_t back = Value.NulAt != Field::npos ? Value.LastUnit : Value.LastNonBlank;
-  if (size >= 2 && (front == u'"' || front == u'\'') && back == front) {
-    const size_t afterQuote = size - 1;
-    if (afterQuote > MaxValueUnits + 1) return kept.substr(1, MaxValueUnits);
-    return kept.substr(1, std::min(afterQuote, MaxValueUnits) - 1);
-  }
-  return kept.substr(0, std::min(size, MaxValueUnits));
-}
-
 void ProfileParser::EndLine() {
   if (State != LineState::Content) return;
   ProfileEntry entry;
   if (Bracket && Header.CloseAt != Field::npos) {
     // The name runs to the last "]", unless a NUL ends it first.
-    const size_t end = Header.NulAt < Header.CloseAt ? Header.NulAt : Header.NonBlankEndBeforeClose;
-    ++SectionNumber;
-    SectionName.assign(Header.Kept, 0, std::min(end, MaxNameUnits));
     entry.IsSection = true;
-    entry.Name = SectionName;
-    entry.NameCut = end > MaxNameUnits;
+    SetName(entry, Header.Kept, Header.NulAt < Header.CloseAt ? Header.NulAt : Header.NonBlankEndBeforeClose);
   } else {
-    const size_t end = Key.End();
-    entry.Name = std::u16string_view(Key.Kept).substr(0, std::min(end, MaxNameUnits));
-    entry.NameCut = end > MaxNameUnits;
-    if (HasEquals) entry.Value = FinishedValue();
+    SetName(entry, Key.Kept, Key.End());
+    if (HasEquals)
+      entry.Value = FinishedValue(Value.Kept, Value.End(), Value.NulAt != Field::npos ? Value.LastUnit : Value.LastNonBlank);
+  }
+  Report(entry);
+}
+
+void ProfileParser::Report(ProfileEntry& entry) {
+  if (entry.IsSection) {
+    ++SectionNumber;
+    SectionName.assign(entry.Name);
   }
   entry.SectionNumber = SectionNumber;
   entry.SectionName = SectionName;

@@ -2,10 +2,12 @@
 // host's settings files, and reports every section header and key line to a
 // visitor, in file order. Parsing is separate from file input: the bytes are
 // fed in pieces of any size, and the parser holds a bounded amount of memory
-// whatever the file (some tens of kilobytes at most: the start of the line's
-// key, value and section name, and one decoded piece), so a file of any
-// length, with lines of any length, can be read as a stream and left as soon
-// as the visitor has what it needs.
+// whatever the file (some tens of kilobytes at most: one piece of bytes and
+// its decoded units, and for a line that runs over a piece's end the start
+// of its key, value and section name), so a file of any length, with lines
+// of any length, can be read as a stream and left as soon as the visitor has
+// what it needs. A line that lies inside one piece, as every line of an
+// ordinary settings file does, is read in place, without a copy.
 //
 // The rules:
 // - Encoding: UTF-16LE with BOM FF FE, UTF-16BE with BOM FE FF (a lone last
@@ -70,7 +72,7 @@ inline char16_t FoldProfileName(char16_t c) { return (c >= u'a' && c <= u'z') ? 
 inline bool SameProfileName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k)
-    if (FoldProfileName(a[k]) != FoldProfileName(b[k])) return false;
+    if (a[k] != b[k] && FoldProfileName(a[k]) != FoldProfileName(b[k])) return false;
   return true;
 }
 
@@ -93,8 +95,15 @@ class ProfileParser {
   bool Stopped() const { return Stop; }
 
  private:
+  // Bytes decoded at a time: bounds the decoded units held at once.
+  static constexpr size_t PieceBytes = 4096;
+  // Bytes carried from one piece to the next: at most three (a byte-order
+  // mark's start, a cut UTF-8 character, or one byte of a UTF-16 unit).
+  static constexpr size_t MaxPendingBytes = 3;
+
   // A part of a line (a key, a value, a header's text after "[") as its
-  // units arrive: the first Cap units are kept, the rest only counted.
+  // units arrive one by one, for a line that runs over the end of a piece:
+  // the first Cap units are kept, the rest only counted.
   struct Field {
     void Reset(size_t cap, bool skipLeadingBlanks);
     void Add(char16_t c);
@@ -116,15 +125,19 @@ class ProfileParser {
 
   void DecodeAndParse(std::string_view bytes, bool last);
   void ParseUnits(const char16_t* units, size_t n);
+  // A whole line, without its line end, when it lies inside one piece: the
+  // same entry as its units one by one give, read from the piece itself.
+  void Line(std::u16string_view line);
   void Unit(char16_t c);
   void EndLine();
-  std::u16string_view FinishedValue() const;
+  void Report(ProfileEntry& entry);
 
   ProfileVisitor& Visitor;
   bool Stop = false;
   enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be } Coding = Encoding::Unknown;
   std::string Pending;    // bytes not yet decoded: a BOM's worth, or a cut character
-  std::u16string Units;   // decoded units of one piece
+  char Joined[MaxPendingBytes + PieceBytes];       // Pending and the next piece
+  char16_t Units[MaxPendingBytes + PieceBytes];    // the decoded units of one piece
   LineState State = LineState::Start;
   bool Bracket = false;   // the line starts with "["
   bool HasEquals = false;

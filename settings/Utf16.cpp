@@ -1,5 +1,8 @@
 #include "settings/Utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // What a lead byte b0 (0x80 or above) starts: the sequence's length (0 for a
@@ -23,20 +26,23 @@ inline Lead LeadOf(unsigned char b0) {
 
 }  // namespace
 
-void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
+size_t DecodeUtf8AsUtf16(std::string_view in, char16_t* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
   auto continuation = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
-  // Most text is ASCII: its leading run is copied unit for unit.
+  size_t written = 0;
   size_t i = 0;
-  while (i < n && s[i] < 0x80) ++i;
-  const size_t start = out.size();
-  out.resize(start + i);
-  for (size_t k = 0; k < i; ++k) out[start + k] = s[k];
   while (i < n) {
+    // ASCII, the bulk of most text, eight bytes at a time.
+    uint64_t eight = 0;
+    if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      for (size_t k = 0; k < 8; ++k) out[written + k] = s[i + k];
+      written += 8, i += 8;
+      continue;
+    }
     const unsigned char b0 = s[i];
     if (b0 < 0x80) {
-      out.push_back(b0);
+      out[written++] = b0;
       ++i;
       continue;
     }
@@ -44,19 +50,19 @@ void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
     const size_t len = lead.Length;
     const unsigned char lo = lead.Low, hi = lead.High;  // the second byte's range
     if (len == 0 || i + 1 >= n || !continuation(s[i + 1])) {
-      out.push_back(u'\uFFFD');
+      out[written++] = u'\uFFFD';
       ++i;
       continue;
     }
     if (s[i + 1] < lo || s[i + 1] > hi) {
-      out.push_back(u'\uFFFD');
+      out[written++] = u'\uFFFD';
       i += 2;
       continue;
     }
     size_t k = 2;
     while (k < len && i + k < n && continuation(s[i + k])) ++k;
     if (k < len) {
-      out.push_back(u'\uFFFD');
+      out[written++] = u'\uFFFD';
       i += k;
       continue;
     }
@@ -64,13 +70,20 @@ void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
     for (k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      out[written++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      out[written++] = static_cast<char16_t>(cp);
     }
     i += len;
   }
+  return written;
+}
+
+void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
+  const size_t start = out.size();
+  out.resize(start + in.size());
+  out.resize(start + DecodeUtf8AsUtf16(in, out.data() + start));
 }
 
 std::u16string Utf8ToUtf16(std::string_view in) {
@@ -80,33 +93,51 @@ std::u16string Utf8ToUtf16(std::string_view in) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view in) {
-  std::string out;
-  out.reserve(in.size());
+namespace {
+
+// in as UTF-8, appended to out. A lone surrogate is U+FFFD, except that with
+// keepBytes one from U+DC80 to U+DCFF is the byte it stands for.
+void AppendUtf16AsUtf8(std::u16string_view in, std::string& out, bool keepBytes) {
+  const size_t start = out.size();
+  out.resize(start + 3 * in.size());  // no unit takes more than three bytes, no pair more than four
+  char* p = out.data() + start;
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t cp = in[i];
+    if (cp < 0x80) {
+      *p++ = static_cast<char>(cp);
+      continue;
+    }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
+    } else if (keepBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+      *p++ = static_cast<char>(cp - 0xDC00);
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (cp < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (cp >> 6));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *p++ = static_cast<char>(0xE0 | (cp >> 12));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *p++ = static_cast<char>(0xF0 | (cp >> 18));
+      *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view in) {
+  std::string out;
+  AppendUtf16AsUtf8(in, out, false);
   return out;
 }
 
@@ -144,20 +175,6 @@ std::u16string Utf16FromPathBytes(std::string_view bytes) {
 
 std::string PathBytesFromUtf16(std::u16string_view in) {
   std::string out;
-  out.reserve(in.size());
-  size_t start = 0;
-  for (size_t i = 0; i < in.size(); ++i) {
-    const char16_t unit = in[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      ++i;  // a pair
-      continue;
-    }
-    if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      out += Utf16ToUtf8(in.substr(start, i - start));
-      out.push_back(static_cast<char>(unit - 0xDC00));
-      start = i + 1;
-    }
-  }
-  out += Utf16ToUtf8(in.substr(start));
+  AppendUtf16AsUtf8(in, out, true);
   return out;
 }

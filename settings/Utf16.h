@@ -13,6 +13,10 @@
 // one U+FFFD together with that byte; a sequence cut short is one U+FFFD.
 void AppendUtf8AsUtf16(std::string_view in, std::u16string& out);
 
+// The same into out, which has room for in.size() units (no byte decodes to
+// more than one unit); returns the number of units written.
+size_t DecodeUtf8AsUtf16(std::string_view in, char16_t* out);
+
 std::u16string Utf8ToUtf16(std::string_view in);
 
 // UTF-16 to UTF-8; a lone surrogate yields U+FFFD.

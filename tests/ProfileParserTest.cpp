@@ -66,6 +66,10 @@ TEST(ProfileParser, ReportsEveryEntryLine) {
       {"blanks of any length", "k" + std::string(5000, ' ') + "=" + std::string(5000, '\t') + "v" +
                                    std::string(5000, ' ') + "\n",
        "0 k=v\n"},
+      {"names at the limit", "[" + std::string(2047, 'k') + "]\n" + std::string(2048, 'k') + "\n",
+       "1[" + std::string(2047, 'k') + "]\n1 " + std::string(2047, 'k') + "~2047=\n"},
+      {"quoted values at the limit", "a=\"" + std::string(2047, '7') + "\"\nb='" + std::string(2048, '7') + "'\n",
+       "0 a=" + std::string(2046, '7') + "\n0 b=" + std::string(2047, '7') + "\n"},
       {"long quoted value", "k=\"" + std::string(5000, '7') + "\"\n", "0 k=" + std::string(2047, '7') + "\n"},
       {"NUL far into a long value", "k=\"" + std::string(3000, '7') + "\0x\"\n"s,
        "0 k=\"" + std::string(2046, '7') + "\n"},
@@ -75,7 +79,7 @@ TEST(ProfileParser, ReportsEveryEntryLine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Entries(c.bytes), c.entries) << c.what;
-    for (size_t piece : {1, 2, 3, 5, 4096}) EXPECT_EQ(Entries(c.bytes, piece), c.entries) << c.what << ", pieces of " << piece;
+    for (size_t piece : {1, 2, 3, 5, 64, 4096}) EXPECT_EQ(Entries(c.bytes, piece), c.entries) << c.what << ", pieces of " << piece;
   }
 }
 
