@@ -49,6 +49,7 @@ struct Case {
 
 TEST(ProfileParser, ReportsEveryEntryLine) {
   const std::string longName(3000, 'k');
+  const std::string atLimit(2047, 'k');  // the most units a name or value keeps
   const Case cases[] = {
       {"keys before, in and after sections",
        "a=1\n[Setup]\nType = 3 \n;c=1\n\n[ Other ]\nType\nx=\"q\"\n",
@@ -66,10 +67,9 @@ TEST(ProfileParser, ReportsEveryEntryLine) {
       {"blanks of any length", "k" + std::string(5000, ' ') + "=" + std::string(5000, '\t') + "v" +
                                    std::string(5000, ' ') + "\n",
        "0 k=v\n"},
-      {"names at the limit", "[" + std::string(2047, 'k') + "]\n" + std::string(2048, 'k') + "\n",
-       "1[" + std::string(2047, 'k') + "]\n1 " + std::string(2047, 'k') + "~2047=\n"},
-      {"quoted values at the limit", "a=\"" + std::string(2047, '7') + "\"\nb='" + std::string(2048, '7') + "'\n",
-       "0 a=" + std::string(2046, '7') + "\n0 b=" + std::string(2047, '7') + "\n"},
+      {"names at the limit", "[" + atLimit + "]\n" + atLimit + "k\n", "1[" + atLimit + "]\n1 " + atLimit + "~2047=\n"},
+      {"quoted values at the limit", "a=\"" + atLimit + "\"\nb='" + atLimit + "k'\n",
+       "0 a=" + atLimit.substr(1) + "\n0 b=" + atLimit + "\n"},
       {"long quoted value", "k=\"" + std::string(5000, '7') + "\"\n", "0 k=" + std::string(2047, '7') + "\n"},
       {"NUL far into a long value", "k=\"" + std::string(3000, '7') + "\0x\"\n"s,
        "0 k=\"" + std::string(2046, '7') + "\n"},
