@@ -232,53 +232,65 @@ struct SmallAngle {
 }
 
 // The first evaluation, for every argument: as SinOfSum and CosOfSum but
-// with C b (or S b) rounded to a double, Product, instead of exact; the sum
-// is left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.8 of
-// the result, plus the product's rounding, 2^-53 |Product| at most: the
-// other roundings are those of the exact evaluation on terms no larger. At
-// an ordinary angle that is some 2^-62 of the result, and the rounding test
+// with C b (or S b) rounded to a double, P, instead of exact; the sum is
+// left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.8 of the
+// result, plus the product's rounding, 2^-53 |P| at most: the other
+// roundings are those of the exact evaluation on terms no larger. At an
+// ordinary angle that is some 2^-62 of the result, and the rounding test
 // decides all but a few in a thousand; the exact evaluation takes the rest.
 // At table angle 0 the sine's product is exact (C is 1) and adds nothing.
-struct Rough {
-  double Hi;
-  double Lo;
-  double Product;
+//
+// The sine and the cosine go side by side, lane 0 and lane 1 of pairs of
+// doubles (each lane rounds as a double does): the cosine's evaluation is
+// the sine's with S, C turned to C, -S.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = uint64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Pair Abs(Pair v) {
+  constexpr uint64_t magnitude = ~uint64_t{0} >> 1;
+  return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & PairBits{magnitude, magnitude});
+}
+
+// sin v and cos v of the reduced argument: Hi + Lo within Bound.
+struct RoughPair {
+  Pair Hi;
+  Pair Lo;
+  Pair Bound;
 };
 
-[[gnu::always_inline]] inline Rough RoughSinOfSum(int j, double bh, double bl, const SmallAngle& e) {
+[[gnu::always_inline]] inline RoughPair RoughBoth(const Reduced& r) {
+  const int j = r.Index & 511;
+  const SmallAngle e = Expand(r.Bh, r.Bl);
   const double* row = AngleTable[j];
   const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
-  const double cb = ch * bh;
-  const DoubleDouble s = FastTwoSum(sh, cb);
-  const double lo = (s.Lo + (ch * bl + cl * bh + sl)) + (sh * e.CosMinusOne + ch * e.SinMinusB);
-  return {s.Hi, lo, j == 0 ? 0.0 : cb};  // C is 1 at angle 0, and C b exact
+  const Pair a = {sh, ch}, al = {sl, cl};    // the table's value
+  const Pair d = {ch, -sh}, dl = {cl, -sl};  // and its derivative
+  const Pair p = d * r.Bh;
+  const Pair hi = a + p;  // exact in hi + (p - (hi - a)): |a| >= |p| or a = 0
+  const Pair lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
+  const Pair inexact = {j == 0 ? 0.0 : 1.0, 1.0};
+  return {hi, lo, Abs(hi) * QuickErrorBound + (Abs(p) * inexact) * 0x1p-53};
 }
 
-[[gnu::always_inline]] inline Rough RoughCosOfSum(int j, double bh, double bl, const SmallAngle& e) {
-  const double* row = AngleTable[j];
-  const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
-  const double sb = sh * bh;
-  const DoubleDouble s = FastTwoSum(ch, -sb);
-  const double lo = (s.Lo + (cl - sh * bl - sl * bh)) + (ch * e.CosMinusOne - sh * e.SinMinusB);
-  return {s.Hi, lo, sb};
-}
+// The test on the bound doubled, to cover the test's own roundings: where
+// the lanes of Lower and Upper agree, that is the correctly rounded value.
+// Lo may be up to 2^-51 of Hi: its rounding with the bound stays far below
+// the doubling.
+struct Tested {
+  Pair Lower;
+  Pair Upper;
+};
 
-// The error bound of a rough evaluation, undoubled.
-[[gnu::always_inline]] inline double RoughBound(const Rough& y) {
-  return std::fabs(y.Hi) * QuickErrorBound + std::fabs(y.Product) * 0x1p-53;
-}
-
-// The rounding of a value and its error bound, doubled to cover the test's
-// own roundings, if the bound leaves no doubt; NaN otherwise. Lo may be up
-// to 2^-51 of Hi: its rounding with the bound stays far below the doubling.
-[[gnu::always_inline]] inline double RoundedOrNaN(double hi, double lo, double bound) {
-  const double lower = hi + (lo - 2 * bound);
-  const double upper = hi + (lo + 2 * bound);
-  return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
+[[gnu::always_inline]] inline Tested Test(const RoughPair& y) {
+  const Pair twice = y.Bound * 2.0;
+  return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice)};
 }
 
 [[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
-  return RoundedOrNaN(y.Hi, y.Lo, std::fabs(y.Hi) * QuickErrorBound);
+  const double bound = std::fabs(y.Hi) * (2 * QuickErrorBound);
+  const double lower = y.Hi + (y.Lo - bound);
+  const double upper = y.Hi + (y.Lo + bound);
+  return lower == upper ? lower : std::numeric_limits<double>::quiet_NaN();
 }
 
 // sin v (or cos v when cosine) of the reduced argument, where the rough
@@ -288,43 +300,46 @@ struct Rough {
   return RoundedOrNaN(cosine ? CosOfSum(j, r.Bh, r.Bl) : SinOfSum(j, r.Bh, r.Bl));
 }
 
-// sin(x + quarter pi / 2) for x > 0 in the fast range, rounded, or NaN
-// where neither evaluation can decide.
-[[gnu::always_inline]] inline double Evaluate(double x, int quarter) {
+// sin x and cos x for x > 0 in the fast range from the rough evaluation;
+// false where its test cannot decide either.
+[[gnu::always_inline]] inline bool QuickBoth(double x, double& sine, double& cosine) {
   const Reduced r = ReduceAny(x);
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int j = r.Index & 511;
-  const bool cosine = (quadrant & 1) != 0;
-  const SmallAngle e = Expand(r.Bh, r.Bl);
-  const Rough y = cosine ? RoughCosOfSum(j, r.Bh, r.Bl, e) : RoughSinOfSum(j, r.Bh, r.Bl, e);
-  double v = RoundedOrNaN(y.Hi, y.Lo, RoughBound(y));
-  if (v != v) [[unlikely]]
-    v = Exact(r, cosine);
-  return quadrant >= 2 ? -v : v;
-}
-
-// Both at once: one reduction, both table lookups and the small terms
-// shared; NaN where neither evaluation can decide.
-[[gnu::always_inline]] inline void EvaluateBoth(double x, double& sine, double& cosine) {
-  const Reduced r = ReduceAny(x);
-  const int quadrant = r.Index >> 9;
-  const int j = r.Index & 511;
-  const SmallAngle e = Expand(r.Bh, r.Bl);
-  const Rough rs = RoughSinOfSum(j, r.Bh, r.Bl, e);
-  const Rough rc = RoughCosOfSum(j, r.Bh, r.Bl, e);
-  double s = RoundedOrNaN(rs.Hi, rs.Lo, RoughBound(rs));
-  double c = RoundedOrNaN(rc.Hi, rc.Lo, RoughBound(rc));
-  if (s != s) [[unlikely]]
-    s = Exact(r, false);
-  if (c != c) [[unlikely]]
-    c = Exact(r, true);
+  const Tested t = Test(RoughBoth(r));
+  if (!(t.Lower[0] == t.Upper[0] && t.Lower[1] == t.Upper[1])) [[unlikely]]
+    return false;
   // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v: odd
   // quadrants swap them, and the signs follow the quadrant.
+  const int quadrant = r.Index >> 9;
   const bool odd = (quadrant & 1) != 0;
-  const double sineSign = quadrant >= 2 ? -1.0 : 1.0;
-  const double cosineSign = quadrant == 1 || quadrant == 2 ? -1.0 : 1.0;
-  sine = sineSign * (odd ? c : s);
-  cosine = cosineSign * (odd ? s : c);
+  const double s = t.Lower[0], c = t.Lower[1];
+  sine = quadrant >= 2 ? -(odd ? c : s) : (odd ? c : s);
+  cosine = quadrant == 1 || quadrant == 2 ? -(odd ? s : c) : (odd ? s : c);
+  return true;
+}
+
+// sin(x + quarter pi / 2) for x > 0 in the fast range from the rough
+// evaluation; false where its test cannot decide.
+[[gnu::always_inline]] inline bool QuickOne(double x, int quarter, double& value) {
+  const Reduced r = ReduceAny(x);
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int lane = quadrant & 1;  // cos v in odd quadrants
+  const Tested t = Test(RoughBoth(r));
+  if (!(t.Lower[lane] == t.Upper[lane])) [[unlikely]]
+    return false;
+  value = quadrant >= 2 ? -t.Lower[lane] : t.Lower[lane];
+  return true;
+}
+
+// The same, whatever it takes: the rough evaluation, the exact one, and the
+// multi-word path.
+[[gnu::noinline, gnu::cold]] double Carefully(double x, int quarter) {
+  const Reduced r = ReduceAny(x);
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int lane = quadrant & 1;
+  const Tested t = Test(RoughBoth(r));
+  double v = t.Lower[lane] == t.Upper[lane] ? t.Lower[lane] : Exact(r, lane == 1);
+  if (v != v) return quarter == 0 ? SlowSin(x) : SlowCos(x);
+  return quadrant >= 2 ? -v : v;
 }
 
 // The exact evaluation alone, unrounded.
@@ -345,11 +360,10 @@ QuickResult Quick(double x, int quarter) {
 RoughResult RoughOnly(double x, int quarter) {
   const Reduced r = ReduceAny(x);
   const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int j = r.Index & 511;
-  const SmallAngle e = Expand(r.Bh, r.Bl);
-  const Rough y = (quadrant & 1) == 0 ? RoughSinOfSum(j, r.Bh, r.Bl, e) : RoughCosOfSum(j, r.Bh, r.Bl, e);
+  const int lane = quadrant & 1;
+  const RoughPair y = RoughBoth(r);
   const double sign = quadrant >= 2 ? -1.0 : 1.0;
-  return {sign * y.Hi, sign * y.Lo, RoughBound(y)};
+  return {sign * y.Hi[lane], sign * y.Lo[lane], y.Bound[lane]};
 }
 
 }  // namespace
@@ -374,33 +388,34 @@ double Sin(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowSin(x) : x - x;  // NaN for NaN and infinities
-  const double r = trig::Evaluate(ax, 0);
-  if (r != r) [[unlikely]]
-    return trig::SlowSin(x);
-  return x < 0 ? -r : r;
-}
-
-void SinCos(double x, double& sine, double& cosine) {
-  const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-26 && ax < 0x1p34)) {
-    sine = Sin(x);
-    cosine = Cos(x);
-    return;
-  }
-  double s, c;
-  trig::EvaluateBoth(ax, s, c);
-  sine = x < 0 ? -s : s;
-  cosine = c;
-  if (s != s) [[unlikely]]
-    sine = trig::SlowSin(x);
-  if (c != c) [[unlikely]]
-    cosine = trig::SlowCos(x);
+  double v;
+  if (!trig::QuickOne(ax, 0, v)) [[unlikely]]
+    v = trig::Carefully(ax, 0);
+  return x < 0 ? -v : v;
 }
 
 double Cos(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
   if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowCos(x) : x - x;
-  const double r = trig::Evaluate(ax, 1);
-  return r == r ? r : trig::SlowCos(x);
+  double v;
+  if (!trig::QuickOne(ax, 1, v)) [[unlikely]]
+    v = trig::Carefully(ax, 1);
+  return v;
+}
+
+void SinCos(double x, double& sine, double& cosine) {
+  const double ax = std::fabs(x);
+  if (!(ax >= 0x1p-26 && ax < 0x1p34)) [[unlikely]] {
+    sine = Sin(x);
+    cosine = Cos(x);
+    return;
+  }
+  double s, c;
+  if (!trig::QuickBoth(ax, s, c)) [[unlikely]] {
+    s = trig::Carefully(ax, 0);
+    c = trig::Carefully(ax, 1);
+  }
+  sine = x < 0 ? -s : s;
+  cosine = c;
 }

@@ -80,9 +80,12 @@ static inline Dbl3D ShapeGetPoint(const void* buffer, int i, int j) {
   return p;
 }
 
+/* Each coordinate is stored on its own, straight from where it was computed. */
 static inline void ShapeSetPoint(void* buffer, int i, int j, Dbl3D p) {
-  memcpy((unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j, &p,
-         sizeof p);
+  unsigned char* at = (unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j;
+  memcpy(at, &p.X, sizeof p.X);
+  memcpy(at + 8, &p.Y, sizeof p.Y);
+  memcpy(at + 16, &p.Z, sizeof p.Z);
 }
 
 /* Copies Points[fromI][fromJ] to Points[toI][toJ], all 24 bytes as they are. */
