@@ -186,7 +186,8 @@ void ProfileParser::ParseUnits(const char16_t* units, size_t n) {
     const char16_t* lineEnd = p;
     while (lineEnd != end && *lineEnd != u'\n' && *lineEnd != u'\r') ++lineEnd;
     if (lineEnd == end) break;
-    if (lineEnd != p) Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)));  // not the LF of a CRLF
+    // An empty line, such as the one a CRLF's LF ends, reports nothing.
+    if (lineEnd != p) Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)));
     p = lineEnd + 1;
   }
   // A line that runs over the piece's end is taken unit by unit.
