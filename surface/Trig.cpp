@@ -13,8 +13,8 @@
 //    multiple of pi / 2) u is taken to its last bit: the closest a double
 //    below 2^34 comes to a multiple of pi / 2 is about 2^-61
 //    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
-//    Below 2048 the same index and b come quicker from subtracting a whole
-//    number of table steps in three parts (ReduceSmall), to within 2^-109.6.
+//    Below 2048 an index and b come quicker from subtracting a whole number
+//    of table steps in three parts (ReduceSmall), b to within 2^-109.6.
 // 3. sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
 //    the cosine, with S and C from a table of double-doubles, C b exact
 //    (Dekker's product: no fused multiply-add) and the two small terms,
