@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleLoader.h"
+#include "bench/ExecutionLoop.h"
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 #include "uCSType/uCSType.h"
@@ -35,19 +35,8 @@ class HugeSettingsFile {
 
 // Argument: the file's size in MB.
 void HugeFileExecution(benchmark::State& state) {
-  LoadedModule module;
-  std::string error;
-  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   const HugeSettingsFile file(static_cast<uintmax_t>(state.range(0)) << 20);
-  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
-  const char16_t* path = file.Utf16.c_str();
-  for (auto _ : state) {
-    module.Exec(&path, buffer.data());
-    benchmark::ClobberMemory();
-  }
+  TimeExecutions(state, file.Utf16);
 }
 
 void HugeFileReadSettings(benchmark::State& state) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleLoader.h"
+#include "bench/ExecutionLoop.h"
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 #include "surface/SweepRing.h"
@@ -45,19 +45,8 @@ int Columns(int aspect) { return aspect == 1 ? 17 : aspect == 2 ? 9 : 33; }
 
 // Arguments: AspectRate, Columns.
 void Execution(benchmark::State& state) {
-  LoadedModule module;
-  std::string error;
-  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   const SettingsFile file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
-  const char16_t* path = file.Utf16.c_str();
-  for (auto _ : state) {
-    module.Exec(&path, buffer.data());
-    benchmark::ClobberMemory();
-  }
+  TimeExecutions(state, file.Utf16);
 }
 
 void ReadSettingsOnly(benchmark::State& state) {

@@ -286,6 +286,20 @@ struct Tested {
   return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice)};
 }
 
+// Where sin(x + quarter pi / 2) (cos x for quarter 1) stands beside sin v
+// and cos v: in the lane of cos v in odd quadrants, negated in the lower two.
+struct Place {
+  int Lane;
+  bool Negative;
+};
+
+[[gnu::always_inline]] inline Place PlaceOf(const Reduced& r, int quarter) {
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  return {quadrant & 1, quadrant >= 2};
+}
+
+[[gnu::always_inline]] inline double At(Place place, Pair v) { return place.Negative ? -v[place.Lane] : v[place.Lane]; }
+
 [[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
   const double bound = std::fabs(y.Hi) * (2 * QuickErrorBound);
   const double lower = y.Hi + (y.Lo - bound);
@@ -307,13 +321,8 @@ struct Tested {
   const Tested t = Test(RoughBoth(r));
   if (!(t.Lower[0] == t.Upper[0] && t.Lower[1] == t.Upper[1])) [[unlikely]]
     return false;
-  // sin(q pi / 2 + v) and cos(q pi / 2 + v) from sin v and cos v: odd
-  // quadrants swap them, and the signs follow the quadrant.
-  const int quadrant = r.Index >> 9;
-  const bool odd = (quadrant & 1) != 0;
-  const double s = t.Lower[0], c = t.Lower[1];
-  sine = quadrant >= 2 ? -(odd ? c : s) : (odd ? c : s);
-  cosine = quadrant == 1 || quadrant == 2 ? -(odd ? s : c) : (odd ? s : c);
+  sine = At(PlaceOf(r, 0), t.Lower);
+  cosine = At(PlaceOf(r, 1), t.Lower);
   return true;
 }
 
@@ -321,12 +330,11 @@ struct Tested {
 // evaluation; false where its test cannot decide.
 [[gnu::always_inline]] inline bool QuickOne(double x, int quarter, double& value) {
   const Reduced r = ReduceAny(x);
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int lane = quadrant & 1;  // cos v in odd quadrants
+  const Place place = PlaceOf(r, quarter);
   const Tested t = Test(RoughBoth(r));
-  if (!(t.Lower[lane] == t.Upper[lane])) [[unlikely]]
+  if (!(t.Lower[place.Lane] == t.Upper[place.Lane])) [[unlikely]]
     return false;
-  value = quadrant >= 2 ? -t.Lower[lane] : t.Lower[lane];
+  value = At(place, t.Lower);
   return true;
 }
 
@@ -334,21 +342,21 @@ struct Tested {
 // multi-word path.
 [[gnu::noinline, gnu::cold]] double Carefully(double x, int quarter) {
   const Reduced r = ReduceAny(x);
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int lane = quadrant & 1;
+  const Place place = PlaceOf(r, quarter);
   const Tested t = Test(RoughBoth(r));
-  double v = t.Lower[lane] == t.Upper[lane] ? t.Lower[lane] : Exact(r, lane == 1);
+  const int lane = place.Lane;
+  const double v = t.Lower[lane] == t.Upper[lane] ? t.Lower[lane] : Exact(r, lane == 1);
   if (v != v) return quarter == 0 ? SlowSin(x) : SlowCos(x);
-  return quadrant >= 2 ? -v : v;
+  return place.Negative ? -v : v;
 }
 
 // The exact evaluation alone, unrounded.
 DoubleDouble ExactOnly(double x, int quarter) {
   const Reduced r = ReduceAny(x);
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const Place place = PlaceOf(r, quarter);
   const int j = r.Index & 511;
-  const DoubleDouble y = (quadrant & 1) == 0 ? SinOfSum(j, r.Bh, r.Bl) : CosOfSum(j, r.Bh, r.Bl);
-  return quadrant >= 2 ? DoubleDouble{-y.Hi, -y.Lo} : y;
+  const DoubleDouble y = place.Lane == 0 ? SinOfSum(j, r.Bh, r.Bl) : CosOfSum(j, r.Bh, r.Bl);
+  return place.Negative ? DoubleDouble{-y.Hi, -y.Lo} : y;
 }
 
 QuickResult Quick(double x, int quarter) {
@@ -359,11 +367,12 @@ QuickResult Quick(double x, int quarter) {
 
 RoughResult RoughOnly(double x, int quarter) {
   const Reduced r = ReduceAny(x);
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int lane = quadrant & 1;
+  const Place place = PlaceOf(r, quarter);
+  const int lane = place.Lane;
   const RoughPair y = RoughBoth(r);
-  const double sign = quadrant >= 2 ? -1.0 : 1.0;
-  return {sign * y.Hi[lane], sign * y.Lo[lane], y.Bound[lane]};
+  const Tested t = Test(y);
+  const double sign = place.Negative ? -1.0 : 1.0;
+  return {sign * y.Hi[lane], sign * y.Lo[lane], y.Bound[lane], sign * t.Lower[lane], t.Lower[lane] == t.Upper[lane]};
 }
 
 }  // namespace
@@ -377,7 +386,7 @@ QuickResult QuickCos(double x) { return Quick(std::fabs(x), 1); }
 
 RoughResult RoughSin(double x) {
   const RoughResult r = RoughOnly(std::fabs(x), 0);
-  return x < 0 ? RoughResult{-r.Hi, -r.Lo, r.Bound} : r;
+  return x < 0 ? RoughResult{-r.Hi, -r.Lo, r.Bound, -r.Rounded, r.Decided} : r;
 }
 
 RoughResult RoughCos(double x) { return RoughOnly(std::fabs(x), 1); }

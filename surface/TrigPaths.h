@@ -17,11 +17,13 @@ QuickResult QuickSin(double x);
 QuickResult QuickCos(double x);
 
 // The rough first evaluation of the fast path: Hi + Lo is within Bound of
-// the exact value.
+// the exact value, and Rounded, its rounding, is certain when Decided.
 struct RoughResult {
   double Hi;
   double Lo;
   double Bound;
+  double Rounded;
+  bool Decided;
 };
 RoughResult RoughSin(double x);
 RoughResult RoughCos(double x);

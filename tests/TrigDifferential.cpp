@@ -68,9 +68,7 @@ void Run(uint64_t count, bool beyond, uint64_t seed, Counts& counts, std::mutex&
       const trig::QuickResult qs = trig::QuickSin(x), qc = trig::QuickCos(x);
       local.Undecided += (qs.Decided ? 0 : 1) + (qc.Decided ? 0 : 1);
       const trig::RoughResult gs = trig::RoughSin(x), gc = trig::RoughCos(x);
-      // The rough test as the fast path makes it, on the bound doubled.
-      auto decided = [](const trig::RoughResult& g) { return g.Hi + (g.Lo - 2 * g.Bound) == g.Hi + (g.Lo + 2 * g.Bound); };
-      local.RoughUndecided += (decided(gs) ? 0 : 1) + (decided(gc) ? 0 : 1);
+      local.RoughUndecided += (gs.Decided ? 0 : 1) + (gc.Decided ? 0 : 1);
       if ((n & 255) == 0) {
         local.WorstQuickError = std::max({local.WorstQuickError, mpfr_trig::RelativeError(x, false, qs.Hi, qs.Lo),
                                           mpfr_trig::RelativeError(x, true, qc.Hi, qc.Lo)});

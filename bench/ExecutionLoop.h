@@ -1,0 +1,27 @@
+// Times executions of the built module, loaded from beside the benchmark as
+// a host loads it, on the settings file at path; the benchmark is skipped
+// with the reason when the module does not load.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "host/ModuleLoader.h"
+#include "uCSType/uCSType.h"
+
+inline void TimeExecutions(benchmark::State& state, const std::u16string& path) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  const char16_t* pathUnits = path.c_str();
+  for (auto _ : state) {
+    module.Exec(&pathUnits, buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
