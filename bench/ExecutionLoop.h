@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleLoader.h"
+#include "host/module/ModuleLoader.h"
 #include "uCSType/uCSType.h"
 
 inline void TimeExecutions(benchmark::State& state, const std::u16string& path) {

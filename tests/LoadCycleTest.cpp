@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/ModuleLoader.h"
+#include "host/module/ModuleLoader.h"
 #include "tests/ShapeBufferFixture.h"
 #include "tests/TempDir.h"
 

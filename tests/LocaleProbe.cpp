@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleLoader.h"
+#include "host/module/ModuleLoader.h"
 #include "settings/Utf16.h"
 
 int main(int argc, char** argv) {

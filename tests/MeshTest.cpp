@@ -19,10 +19,10 @@
 #include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
-#include "host/Mesh.h"
-#include "host/MeshChecks.h"
-#include "host/MeshFormats.h"
-#include "host/Vector.h"
+#include "host/mesh/Mesh.h"
+#include "host/mesh/MeshChecks.h"
+#include "host/mesh/MeshFormats.h"
+#include "host/mesh/Vector.h"
 #include "tests/ReferenceRing.h"
 
 namespace {

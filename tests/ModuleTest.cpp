@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/ModuleLoader.h"
+#include "host/module/ModuleLoader.h"
 #include "settings/Utf16.h"
 #include "tests/ReferenceRing.h"
 #include "tests/ShapeBufferFixture.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/ModuleLoader.h"
+#include "host/module/ModuleLoader.h"
 #include "tests/ShapeBufferFixture.h"
 #include "tests/TempDir.h"
 

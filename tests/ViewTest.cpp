@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "host/Execution.h"
-#include "host/Mesh.h"
-#include "host/MeshFormats.h"
-#include "host/SettingsFile.h"
-#include "host/ViewQuery.h"
-#include "host/ViewSite.h"
+#include "host/module/Execution.h"
+#include "host/mesh/Mesh.h"
+#include "host/mesh/MeshFormats.h"
+#include "host/setup/SettingsFile.h"
+#include "host/view/ViewQuery.h"
+#include "host/view/ViewSite.h"
 #include "settings/DecimalSeparator.h"
 #include "tests/TempDir.h"
 

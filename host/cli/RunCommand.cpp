@@ -1,0 +1,140 @@
+#include "host/cli/RunCommand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "host/module/Execution.h"
+#include "host/common/Failure.h"
+#include "host/mesh/Mesh.h"
+#include "host/mesh/MeshChecks.h"
+#include "host/mesh/MeshFormats.h"
+#include "host/module/ModuleLoader.h"
+#include "host/files/OutputFile.h"
+#include "host/mesh/Preview.h"
+#include "host/setup/SettingsCheck.h"
+#include "host/setup/SettingsInput.h"
+#include "settings/Utf16.h"
+
+namespace {
+
+// The formats by name, which is also a file's extension.
+const char* const MeshFormatList[] = {"obj", "stl", "ply", "glb", "json"};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The extension without its dot, in lower case; empty when there is none.
+std::string Extension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Lower(path.substr(dot + 1));
+}
+
+// The format of each output, checked before anything runs.
+std::vector<std::string> OutputFormats(const RunRequest& request) {
+  const bool toStdout = std::find(request.Outputs.begin(), request.Outputs.end(), "-") != request.Outputs.end();
+  if (!request.Format.empty() && !IsMeshFormat(request.Format))
+    throw UsageFailure("--format accepts " + MeshFormatNames() + ", not '" + request.Format + "'");
+  if (!request.Format.empty() && !toStdout)
+    throw UsageFailure("--format " + request.Format + " names the format of -o - (standard output); a file's "
+                       "format comes from its extension");
+  std::vector<std::string> formats;
+  for (const std::string& out : request.Outputs) {
+    if (out == "-") {
+      if (request.Format.empty())
+        throw UsageFailure("-o - writes to standard output: name the format with --format " + MeshFormatNames());
+      formats.push_back(request.Format);
+      continue;
+    }
+    const std::string ext = Extension(out);
+    if (ext == "png") throw UsageFailure("-o " + out + ": a preview picture is written with --png " + out);
+    if (!IsMeshFormat(ext))
+      throw UsageFailure("-o " + out + ": unknown format '" + ext + "' (the name must end in ." +
+                         MeshFormatNames() + "; or -o - with --format)");
+    formats.push_back(ext);
+  }
+  return formats;
+}
+
+std::string Number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+
+void PrintSummary(const LoadedModule& module, const Grid& grid) {
+  double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                  std::numeric_limits<double>::infinity()};
+  double hi[3] = {-lo[0], -lo[1], -lo[2]};
+  for (const Dbl3D& p : grid.Points) {
+    const double c[3] = {p.X, p.Y, p.Z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+  }
+  std::printf("module: %s\n", Utf16ToUtf8(module.Name()).c_str());
+  std::printf("grid: RowCount %d, ColumnCount %d\n", grid.RowCount, grid.ColumnCount);
+  std::printf("bounding box: X %s to %s, Y %s to %s, Z %s to %s\n", Number(lo[0]).c_str(), Number(hi[0]).c_str(),
+              Number(lo[1]).c_str(), Number(hi[1]).c_str(), Number(lo[2]).c_str(), Number(hi[2]).c_str());
+}
+
+void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %s\n", warning.c_str()); }
+
+}  // namespace
+
+std::string MeshFormatNames() {
+  std::string names;
+  const size_t n = std::size(MeshFormatList);
+  for (size_t k = 0; k < n; ++k) names += std::string(k == 0 ? "" : k + 1 == n ? " or " : ", ") + MeshFormatList[k];
+  return names;
+}
+
+void RunCommand(const RunRequest& request) {
+  const std::vector<std::string> formats = OutputFormats(request);
+  if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != "png")
+    throw UsageFailure("--png " + request.Png + ": the file name must end in .png");
+  if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --png");
+
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(request.ModulePath, error)) throw Failure{error};
+  const SettingsInput settings(request.SettingsPath);
+  for (const std::string& problem : CheckSettingsFile(settings.Path()).Problems())
+    Warn("settings file " + request.SettingsPath + ": " + problem);
+  Grid grid;
+  if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
+  const RingSettings used = SettingsUsed(settings.Path());
+  const Mesh mesh = BuildMesh(grid, used, request.Crease.value_or(DefaultCreaseAngle));
+  if (request.Outputs.empty() && request.Png.empty()) {
+    PrintSummary(module, grid);
+    for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
+    return;
+  }
+
+  // Every file is checked before the first is written: all or nothing.
+  for (size_t k = 0; k < request.Outputs.size(); ++k) {
+    const std::string problem = MeshFileProblem(formats[k], grid, mesh, used);
+    if (!problem.empty()) throw Failure{"output " + request.Outputs[k] + ": " + problem};
+  }
+  if (!request.Png.empty()) {
+    std::string problem = NoTrianglesCause(grid, mesh, used);
+    if (problem.empty()) problem = UnholdableCoordinates(mesh, false);
+    if (!problem.empty()) throw Failure{"preview " + request.Png + ": " + problem};
+  }
+  if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
+  OutputFiles files;
+  for (size_t k = 0; k < request.Outputs.size(); ++k)
+    files.Add(request.Outputs[k], MeshFile(formats[k], grid, mesh, used));
+  if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(512)));
+  const bool quiet = files.UsesStandardOutput();
+  files.Commit();
+  // Standard output carries the mesh when one goes there: the list of files
+  // then goes to stderr.
+  for (const std::string& out : request.Outputs)
+    if (out != "-") std::fprintf(quiet ? stderr : stdout, "wrote %s\n", out.c_str());
+  if (!request.Png.empty() && request.Png != "-") std::fprintf(quiet ? stderr : stdout, "wrote %s\n", request.Png.c_str());
+}

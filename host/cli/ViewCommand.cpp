@@ -1,0 +1,37 @@
+#include "host/cli/ViewCommand.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/module/Execution.h"
+#include "host/setup/SettingsCheck.h"
+#include "host/setup/SettingsInput.h"
+#include "host/files/TempFolder.h"
+#include "host/view/ViewServer.h"
+#include "host/view/ViewSite.h"
+
+void ViewCommand(const std::string& modulePath, const std::string& settingsPath, const std::string& address,
+                 int port) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Load(modulePath, error)) throw std::runtime_error(error);
+
+  // The starting point is read as the module reads it.
+  RingSettings start;
+  std::vector<std::string> problems;
+  if (!settingsPath.empty()) {
+    const SettingsInput input(settingsPath);
+    start = SettingsUsed(input.Path());
+    problems = CheckSettingsFile(input.Path()).Problems();
+  }
+
+  TempFolder folder("velorn-view-");
+  ViewSite site(module, start, problems, folder.Path());
+  ServeView(site, address, port, [&](const std::string& url, bool loopback) {
+    if (!loopback)
+      std::printf("velorn view: listening on %s, which other machines can reach (--bind)\n", url.c_str());
+    std::printf("velorn view: %s  (Ctrl-C stops)\n", url.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("velorn view: stopped\n");
+}

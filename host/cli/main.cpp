@@ -1,0 +1,327 @@
+// velorn: the test host. Loads a Velorn module as a host application does,
+// runs it on a settings file and turns the result into files and pictures.
+// This file is the command line; each command's work is in a file of its
+// own (RunCommand, DumpCommand, ...).
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/cli/CheckCommand.h"
+#include "host/cli/DumpCommand.h"
+#include "host/common/Failure.h"
+#include "host/mesh/Mesh.h"
+#include "host/module/ModuleLoader.h"
+#include "host/cli/OptionValues.h"
+#include "host/files/OutputFile.h"
+#include "host/mesh/Preview.h"
+#include "host/cli/RunCommand.h"
+#include "host/setup/SettingsFile.h"
+#include "host/cli/ViewCommand.h"
+#include "settings/DecimalSeparator.h"
+#include "settings/SettingKeys.h"
+#include "settings/Utf16.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Each command's usage, as the usage messages quote it.
+struct Usage {
+  const char* Command;
+  const char* Text;
+};
+const Usage Usages[] = {
+    {"name", "velorn name [--module M]"},
+    {"settings", "velorn settings [--type N] [--aspect-rate N] [--count N] [--r1 X] [--r2 X] [--columns N] "
+                 "[--twist N] [--crystallized 0|1] -o FILE.ini"},
+    {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
+    {"check", "velorn check SETTINGS.ini"},
+    {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
+    {"view", "velorn view [SETTINGS.ini] [--module M] [--port N] [--bind ADDRESS]"},
+};
+
+std::string CommandNames() {
+  std::string names;
+  for (const Usage& u : Usages) names += (names.empty() ? "" : ", ") + std::string(u.Command);
+  return names;
+}
+
+std::string UsageOf(const std::string& command) {
+  for (const Usage& u : Usages)
+    if (command == u.Command) return u.Text;
+  return "velorn COMMAND [OPTIONS], where COMMAND is one of " + CommandNames();
+}
+
+// A mistake on the command line: what is wrong, the command's usage, and
+// where to read more, on one line.
+Failure Mistake(const std::string& command, const std::string& what) {
+  const std::string help = command.empty() ? "velorn --help" : "velorn " + command + " --help";
+  return UsageFailure(what + " (usage: " + UsageOf(command) + "; see " + help + ")");
+}
+
+// The option that writes each setting, in the order of SettingKeys.
+struct SettingOption {
+  const char* Option;
+  const char* Meaning;
+  const char* Accepts;
+};
+constexpr const char* AnyInteger = "an integer from -2147483648 to 2147483647";
+constexpr SettingOption SettingOptions[] = {
+    {"--type", "the ring turns N + 1 times around the axis", AnyInteger},
+    {"--aspect-rate", "grid: 1 gives 65 by 17, 2 gives 129 by 9, anything else 33 by 33", AnyInteger},
+    {"--count", "the core winds (type + 1) * N - 1 times around the base circle", AnyInteger},
+    {"--r1", "radius of the core's winding, in 1/128 of the ring's size", "a finite number"},
+    {"--r2", "tube radius, in 1/128 of the ring's size", "a finite number"},
+    {"--columns", "3 to 8: polygonal section with that many sides; anything else: circle", AnyInteger},
+    {"--twist", "whole turns of the polygon along the ring", AnyInteger},
+    {"--crystallized", "1 puts polygon points on the corners, 0 spreads them along the sides", "0 or 1"},
+};
+static_assert(std::size(SettingOptions) == std::size(SettingKeys));
+
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// Converts an option's text into its setting.
+void SetFromOption(const SettingKey& key, const SettingOption& option, const std::string& text, RingSettings& s) {
+  switch (key.Rule) {
+    case SettingRule::Integer:
+      s.*key.Integer = static_cast<int32_t>(IntegerOption(option.Option, text, INT32_MIN, INT32_MAX, option.Accepts));
+      break;
+    case SettingRule::FloatingPoint:
+      s.*key.FloatingPoint = NumberOption(option.Option, text);
+      break;
+    case SettingRule::Boolean:
+      s.*key.Boolean = IntegerOption(option.Option, text, 0, 1, option.Accepts) != 0;
+      break;
+  }
+}
+
+// Every option is taken as text and converted by this file, so that each
+// message names the option and what it accepts.
+struct CommandLine {
+  CLI::App App{"The Velorn test host: runs the plug-in module as a host application does.", "velorn"};
+  std::string ModulePath = DefaultModulePath();
+
+  CLI::App* Name = nullptr;
+
+  CLI::App* Settings = nullptr;
+  std::string SettingTexts[std::size(SettingKeys)];
+  std::string SettingsOutput;
+
+  CLI::App* Run = nullptr;
+  RunRequest RunArgs;
+  std::string SizeText, CreaseText;
+
+  CLI::App* Check = nullptr;
+  std::string CheckPath;
+
+  CLI::App* Dump = nullptr;
+  DumpRequest DumpArgs;
+  std::string FillText;
+
+  CLI::App* View = nullptr;
+  std::string ViewSettingsPath, PortText, BindAddress = "127.0.0.1";
+
+  CommandLine() {
+    App.allow_extras();
+    App.set_version_flag("--version", "velorn " VELORN_VERSION);
+    const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn, else the installed one)";
+    const auto addModule = [&](CLI::App* command) {
+      command->add_option("--module", ModulePath, moduleHelp)->option_text("M");
+    };
+
+    Name = App.add_subcommand("name", "print the module's display name");
+    addModule(Name);
+
+    Settings = App.add_subcommand("settings", "write a settings file as a host does");
+    const RingSettings defaults;
+    for (size_t k = 0; k < std::size(SettingKeys); ++k) {
+      const SettingOption& o = SettingOptions[k];
+      const std::string help = std::string(o.Meaning) + " (writes \"" + Utf16ToUtf8(SettingKeys[k].Key) +
+                               "\"; default " + SettingText(SettingKeys[k], defaults, u'.') + ")";
+      Settings->add_option(o.Option, SettingTexts[k], help)->option_text(k == 7 ? "0|1" : k == 3 || k == 4 ? "X" : "N");
+    }
+    Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (required; - for standard output)")
+        ->option_text("FILE.ini");
+
+    Run = App.add_subcommand("run", "execute once and export the surface; without outputs, a summary");
+    Run->add_option("settings", RunArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+    addModule(Run);
+    Run->add_option("-o,--output", RunArgs.Outputs,
+                    "a mesh file to write (repeatable), by its extension (" + MeshFormatNames() + ")" +
+                        "; - for standard output, with --format")
+        ->option_text("OUT");
+    Run->add_option("--format", RunArgs.Format, "the format of -o -: " + MeshFormatNames())->option_text("F");
+    Run->add_option("--png", RunArgs.Png, "a preview picture to write")->option_text("OUT.png");
+    Run->add_option("--size", SizeText,
+                    "the preview's width and height in pixels, 16 to " + std::to_string(MaxPreviewSize) + " (default 512)")
+        ->option_text("PX");
+    Run->add_option("--crease", CreaseText,
+                    "degrees, 0 to 180: faces meeting more sharply keep a sharp edge (default " +
+                        NumberText(DefaultCreaseAngle) + ")")
+        ->option_text("DEG");
+
+    Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
+                                        "setting's text, the value used and why a default; keys it does not read. "
+                                        "Exit 0 when every key present was used, 1 otherwise");
+    Check->add_option("settings", CheckPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+
+    Dump = App.add_subcommand("dump", "execute once and write the whole host buffer");
+    Dump->add_option("settings", DumpArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
+        ->option_text("SETTINGS.ini");
+    addModule(Dump);
+    Dump->add_option("--fill", FillText, "the byte every buffer byte starts as, 0 to 255 (default 0)")
+        ->option_text("BYTE");
+    Dump->add_option("--keep-mask", DumpArgs.KeepMaskPath,
+                     "257 by 257 keep-mask bytes for the buffer (default: the fill)")
+        ->option_text("FILE");
+    Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (required; - for standard output)")
+        ->option_text("BUFFER.bin");
+
+    View = App.add_subcommand("view", "show the ring in a web browser, with a control for each setting");
+    View->add_option("settings", ViewSettingsPath, "the settings file to start from (default: the defaults)")
+        ->option_text("SETTINGS.ini");
+    addModule(View);
+    View->add_option("--port", PortText, "the port to listen on, 0 to 65535; 0 takes any free one (default 8128)")
+        ->option_text("N");
+    View->add_option("--bind", BindAddress,
+                     "the address to listen on (default 127.0.0.1: this machine only; another says so on start)")
+        ->option_text("ADDRESS");
+
+    for (CLI::App* command : App.get_subcommands({})) command->allow_extras();
+  }
+
+  // The command that was given, or null.
+  CLI::App* Given() {
+    for (CLI::App* command : App.get_subcommands({}))
+      if (command->parsed()) return command;
+    return nullptr;
+  }
+
+  // Runs the command given; returns its exit code. Throws a Failure.
+  int Execute() {
+    CLI::App* command = Given();
+    const std::string name = command->get_name();
+    for (const std::string& extra : command->remaining())
+      throw Mistake(name, (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + extra);
+    auto required = [&](const std::string& value, const std::string& what) {
+      if (value.empty()) throw Mistake(name, what + " is missing");
+    };
+
+    if (command == Name) {
+      LoadedModule module;
+      std::string error;
+      if (!module.Load(ModulePath, error)) throw Failure{error};
+      std::printf("%s\n", Utf16ToUtf8(module.Name()).c_str());
+    } else if (command == Settings) {
+      required(SettingsOutput, "-o FILE.ini");
+      RingSettings settings;
+      for (size_t k = 0; k < std::size(SettingKeys); ++k)
+        if (Settings->get_option(SettingOptions[k].Option)->count() > 0)
+          SetFromOption(SettingKeys[k], SettingOptions[k], SettingTexts[k], settings);
+      // Written with the separator of the user's locale, as the module reads it.
+      WriteOutput(SettingsOutput, SettingsFileText(settings, QueryDecimalSeparator()));
+      if (SettingsOutput != "-") std::printf("wrote %s\n", SettingsOutput.c_str());
+    } else if (command == Run) {
+      required(RunArgs.SettingsPath, "the settings file");
+      RunArgs.ModulePath = ModulePath;
+      if (Run->get_option("--size")->count() > 0)
+        RunArgs.Size = static_cast<int>(IntegerOption("--size", SizeText, 16, MaxPreviewSize,
+                                                      "a size in pixels, 16 to " + std::to_string(MaxPreviewSize)));
+      if (Run->get_option("--crease")->count() > 0) {
+        RunArgs.Crease = NumberOption("--crease", CreaseText);
+        if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= 180))
+          throw UsageFailure("--crease accepts an angle in degrees from 0 to 180, not '" + CreaseText + "'");
+      }
+      RunCommand(RunArgs);
+    } else if (command == Check) {
+      required(CheckPath, "the settings file");
+      return CheckCommand(CheckPath);
+    } else if (command == Dump) {
+      required(DumpArgs.SettingsPath, "the settings file");
+      required(DumpArgs.Output, "-o BUFFER.bin");
+      DumpArgs.ModulePath = ModulePath;
+      if (Dump->get_option("--fill")->count() > 0) DumpArgs.Fill = ByteOption("--fill", FillText);
+      DumpCommand(DumpArgs);
+    } else if (command == View) {
+      int port = 8128;
+      if (View->get_option("--port")->count() > 0)
+        port = static_cast<int>(IntegerOption("--port", PortText, 0, 65535, "a port number, 0 to 65535"));
+      ViewCommand(ModulePath, ViewSettingsPath, BindAddress, port);
+    }
+    return 0;
+  }
+};
+
+// Standard output must have taken everything: a full disk is a failure too.
+bool StandardOutputFlushed() {
+  std::cout.flush();
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
+}
+
+int Main(int argc, char** argv) {
+  CommandLine line;
+  CLI::App& app = line.App;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s; see velorn --help\n", UsageOf("").c_str());
+    return 2;
+  }
+  const std::string first = argv[1];
+  const bool known = first == "-h" || first == "--help" || first == "--version";
+  CLI::App* command = nullptr;
+  for (CLI::App* c : app.get_subcommands({}))
+    if (c->check_name(first)) command = c;
+  int code = 0;
+  try {
+    if (command == nullptr && !known) {
+      throw Mistake("", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first);
+    }
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+      code = app.exit(e);
+      return StandardOutputFlushed() ? code : 1;
+    } catch (const CLI::ParseError& e) {
+      throw Mistake(command != nullptr ? command->get_name() : "", e.what());
+    }
+    code = line.Execute();
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "velorn: %s\n", f.Message.c_str());
+    return f.Usage ? 2 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velorn: %s\n", e.what());
+    return 1;
+  }
+  if (!StandardOutputFlushed()) {
+    std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> args;
+  for (int k = 0; k < argc; ++k) args.push_back(Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[k])));
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

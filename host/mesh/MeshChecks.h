@@ -1,0 +1,23 @@
+// What makes a mesh unfit for a file, found before anything is written, each
+// as one line that names the cause in the settings' terms where it can.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/mesh/Grid.h"
+#include "host/mesh/Mesh.h"
+#include "uCSType/RingSettings.h"
+
+// Why the mesh has no triangles, or "" when it has some.
+std::string NoTrianglesCause(const Grid& grid, const Mesh& mesh, const RingSettings& settings);
+
+// Why some vertex is not a finite number once stored as a 32-bit float
+// (float32) or as a double, or "" when every one is.
+std::string UnholdableCoordinates(const Mesh& mesh, bool float32);
+
+// Why the surface encloses no volume, or "" when it does.
+std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings);
+
+// All of the above, for a report that writes no file.
+std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings);

@@ -1,0 +1,132 @@
+// The glTF 2.0 binary writer, through tinygltf (header-only, built here).
+#include "host/mesh/MeshFormats.h"
+
+#include <cstring>
+#include <fstream>  // tinygltf names file streams even without file access
+#include <sstream>
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <tiny_gltf.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+// Appends the bytes of values to the buffer as a view of their own.
+template <typename T>
+int AddView(tinygltf::Model& model, const std::vector<T>& values, int target) {
+  std::vector<unsigned char>& data = model.buffers[0].data;
+  tinygltf::BufferView view;
+  view.buffer = 0;
+  view.byteOffset = data.size();
+  view.byteLength = values.size() * sizeof(T);
+  view.target = target;
+  data.resize(data.size() + view.byteLength);
+  std::memcpy(data.data() + view.byteOffset, values.data(), view.byteLength);
+  model.bufferViews.push_back(view);
+  return static_cast<int>(model.bufferViews.size() - 1);
+}
+
+int AddAccessor(tinygltf::Model& model, int view, int componentType, int type, size_t count) {
+  tinygltf::Accessor accessor;
+  accessor.bufferView = view;
+  accessor.componentType = componentType;
+  accessor.type = type;
+  accessor.count = count;
+  model.accessors.push_back(accessor);
+  return static_cast<int>(model.accessors.size() - 1);
+}
+
+std::vector<float> Floats(const std::vector<Dbl3D>& points) {
+  std::vector<float> out;
+  out.reserve(points.size() * 3);
+  for (const Dbl3D& p : points)
+    for (double c : {p.X, p.Y, p.Z}) out.push_back(static_cast<float>(c));
+  return out;
+}
+
+tinygltf::Value SettingsValue(const RingSettings& s) {
+  tinygltf::Value::Object o;
+  o["Type"] = tinygltf::Value(static_cast<int>(s.Type));
+  o["Aspect rate"] = tinygltf::Value(static_cast<int>(s.AspectRate));
+  o["Count"] = tinygltf::Value(static_cast<int>(s.Count));
+  o["R1"] = tinygltf::Value(s.R1);
+  o["R2"] = tinygltf::Value(s.R2);
+  o["Columns"] = tinygltf::Value(static_cast<int>(s.Columns));
+  o["Twsit"] = tinygltf::Value(static_cast<int>(s.Twist));
+  o["Crystallized"] = tinygltf::Value(s.Crystallized ? 1 : 0);
+  return tinygltf::Value(std::move(o));
+}
+
+}  // namespace
+
+std::string GlbFile(const Mesh& mesh, const RingSettings& settings) {
+  const VertexArrays arrays = SplitAtCreases(mesh);
+  tinygltf::Model model;
+  model.asset.version = "2.0";
+  model.asset.generator = "Velorn " VELORN_VERSION;
+  tinygltf::Value::Object extras;
+  extras["settings"] = SettingsValue(settings);
+  extras["creaseAngle"] = tinygltf::Value(mesh.CreaseAngle);
+  model.asset.extras = tinygltf::Value(std::move(extras));
+  model.buffers.resize(1);
+
+  const std::vector<float> positions = Floats(arrays.Positions), normals = Floats(arrays.Normals);
+  std::vector<uint32_t> indices;
+  indices.reserve(arrays.Triangles.size() * 3);
+  for (const auto& t : arrays.Triangles) indices.insert(indices.end(), t.begin(), t.end());
+
+  const int position = AddAccessor(model, AddView(model, positions, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, arrays.Positions.size());
+  // The bounds of the stored floats, which readers check against the data.
+  std::vector<double>& lo = model.accessors[position].minValues;
+  std::vector<double>& hi = model.accessors[position].maxValues;
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const size_t axis = k % 3;
+    if (k < 3) lo.push_back(positions[k]), hi.push_back(positions[k]);
+    lo[axis] = std::min(lo[axis], static_cast<double>(positions[k]));
+    hi[axis] = std::max(hi[axis], static_cast<double>(positions[k]));
+  }
+  const int normal = AddAccessor(model, AddView(model, normals, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                 TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, arrays.Normals.size());
+  const int index = AddAccessor(model, AddView(model, indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
+
+  tinygltf::Primitive primitive;
+  primitive.attributes["POSITION"] = position;
+  primitive.attributes["NORMAL"] = normal;
+  primitive.indices = index;
+  primitive.mode = TINYGLTF_MODE_TRIANGLES;
+  tinygltf::Mesh gltfMesh;
+  gltfMesh.name = "Velorn ring";
+  gltfMesh.primitives.push_back(primitive);
+  model.meshes.push_back(gltfMesh);
+
+  // The ring's axis is Z; glTF's up is Y: a quarter turn about X.
+  tinygltf::Node node;
+  node.name = "Velorn ring";
+  node.mesh = 0;
+  node.rotation = {-0.70710678118654752, 0, 0, 0.70710678118654752};
+  model.nodes.push_back(node);
+  tinygltf::Scene scene;
+  scene.nodes.push_back(0);
+  model.scenes.push_back(scene);
+  model.defaultScene = 0;
+
+  std::ostringstream out;
+  tinygltf::TinyGLTF writer;
+  writer.WriteGltfSceneToStream(&model, out, false, true);
+  return out.str();
+}

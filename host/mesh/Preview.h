@@ -1,0 +1,14 @@
+// A picture of the mesh as a person would want to see it: an orthographic,
+// z-buffered, shaded view from three quarters above, fitted to a square
+// frame with a margin, supersampled for smooth edges, on a light background.
+#pragma once
+
+#include <string>
+
+#include "host/mesh/Mesh.h"
+
+// The largest width and height a preview can have.
+constexpr int MaxPreviewSize = 8192;
+
+// The PNG file's bytes, size by size pixels.
+std::string PreviewPng(const Mesh& mesh, int size);

@@ -1,0 +1,29 @@
+// One execution of a loaded module on a fresh host buffer, and the used
+// grid read back from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/mesh/Grid.h"
+#include "host/module/ModuleLoader.h"
+#include "uCSType/RingSettings.h"
+
+// The settings file's path as the module is given it: in full (the Windows
+// profile API would look for a bare file name in the Windows folder), UTF-16.
+std::u16string FullPath(const std::string& settingsPath);
+
+// A ShapeBuffer whose every byte starts as fill, the keep mask included
+// unless keepMask (257 * 257 bytes) is given, after one execution of the
+// settings file at path (UTF-8 on Windows, the name's bytes elsewhere).
+std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
+                             const std::vector<uint8_t>& keepMask);
+
+// The settings an execution of the settings file at path (as for Execute) uses, read
+// by the module's own reader.
+RingSettings SettingsUsed(const std::string& settingsPath);
+
+// The used grid of an executed buffer. Fails (returns false) when the grid
+// size is not one the module can write.
+bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error);

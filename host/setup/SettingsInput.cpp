@@ -1,0 +1,122 @@
+#include "host/setup/SettingsInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/Failure.h"
+#include "host/files/TemporaryFiles.h"
+#include "uCSType/uCSType.h"
+
+#ifdef _WIN32
+#include <io.h>
+
+#include "settings/Utf16.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr size_t KeepMaskBytes = size_t{SHAPE_GRID_SIZE} * SHAPE_GRID_SIZE;
+
+// An open file, closed when done.
+struct OpenFile {
+#ifdef _WIN32
+  explicit OpenFile(const std::string& path)
+      : Fd(_wopen(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY)) {}
+#else
+  explicit OpenFile(const std::string& path) : Fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+#endif
+  ~OpenFile() {
+    if (Fd >= 0) close(Fd);
+  }
+  int Fd;
+};
+
+[[noreturn]] void Fail(const std::string& what, const std::string& reason) { throw Failure{what + ": " + reason}; }
+
+// Opens path for reading; fails naming what when that cannot be done.
+struct stat OpenForReading(const OpenFile& file, const std::string& what) {
+  struct stat st {};
+  if (file.Fd < 0) Fail(what, std::string("cannot be read: ") + std::strerror(errno));
+  if (fstat(file.Fd, &st) != 0) Fail(what, std::string("cannot be read: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) Fail(what, "is a directory");
+  return st;
+}
+
+// Up to limit + 1 bytes of the file, so that a caller sees when there are more.
+std::string ReadUpTo(int fd, size_t limit, const std::string& what) {
+  std::string bytes;
+  size_t got = 0;
+  while (got <= limit) {
+    bytes.resize(std::min(limit + 1, std::max<size_t>(65536, got * 2)));
+    const auto n = read(fd, bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(what, std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+SettingsInput::SettingsInput(const std::string& path) : Given(path) {
+  const std::string what = "settings file " + path;
+  const OpenFile file(path);
+  const struct stat st = OpenForReading(file, what);
+  if (S_ISREG(st.st_mode)) return;
+  const std::string bytes = ReadUpTo(file.Fd, MaxSettingsBytes, what);
+  if (bytes.size() > MaxSettingsBytes)
+    Fail(what, "longer than " + std::to_string(MaxSettingsBytes >> 20) +
+                   " MiB (settings that are not a regular file are read up to that size)");
+#ifdef _WIN32
+  Fail(what, "is not a regular file");
+#else
+  // A private copy (0600) for the module to open.
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/velorn-XXXXXX";
+  int fd = -1;
+  {
+    const SignalBlock block;
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(errno));
+    RegisterTemporaryFile(name);
+  }
+  Copy = name;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      close(fd);
+      Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(error));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(errno));
+#endif
+}
+
+SettingsInput::~SettingsInput() {
+  if (Copy.empty()) return;
+  unlink(Copy.c_str());
+  ForgetTemporaryFile(Copy);
+}
+
+std::vector<uint8_t> ReadKeepMask(const std::string& path) {
+  const std::string what = "keep mask " + path;
+  const OpenFile file(path);
+  OpenForReading(file, what);
+  const std::string bytes = ReadUpTo(file.Fd, KeepMaskBytes, what);
+  if (bytes.size() != KeepMaskBytes)
+    Fail(what, "must be " + std::to_string(KeepMaskBytes) + " bytes (257 by 257), not " +
+                   (bytes.size() > KeepMaskBytes ? "more" : std::to_string(bytes.size())));
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
