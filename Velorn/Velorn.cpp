@@ -1,9 +1,12 @@
 // The module's two exports. An execution copies the host's path, reads the
 // settings file into a settings record of its own and sweeps the ring into
 // the host's buffer; nothing is kept between calls, and the module has no
-// mutable state, so executions on different threads may overlap.
+// mutable state, so executions on different threads may overlap. Each runs
+// in the floating-point state the module is written for and leaves the
+// host's thread in its own.
 #include <string>
 
+#include "Velorn/FloatingPointState.h"
 #include "settings/ReadSettings.h"
 #include "surface/SweepRing.h"
 #include "uCSType/RingSettings.h"
@@ -28,6 +31,7 @@ extern "C" VELORN_EXPORT void PluginExecKX7(const char16_t* const* pathRef, void
   // A null buffer or path variable would only crash the host: the first
   // does nothing, the second reads as an empty path.
   if (buffer == nullptr) return;
+  const ModuleFloatingPointState state;
   const char16_t* hostPath = pathRef != nullptr ? *pathRef : nullptr;
   const std::u16string path = hostPath != nullptr ? std::u16string(hostPath) : std::u16string();
   RingSettings settings;

@@ -4,6 +4,8 @@
 // Pure arithmetic on the buffer: no I/O, no allocation.
 #pragma once
 
+#include "surface/IeeeDoubles.h"
+
 #include "uCSType/RingSettings.h"
 
 void SweepRing(const RingSettings& settings, void* buffer);

@@ -8,8 +8,14 @@
 // the sign of zero is kept (Sin(-0.0) is -0.0).
 //
 // Only IEEE double arithmetic in the written order and 64-bit integer
-// arithmetic: no fused multiply-add, no x87, no platform library.
+// arithmetic: no fused multiply-add, no x87, no platform library. The
+// error bounds hold under round-to-nearest with subnormals kept (the default
+// floating-point state, which the module's export sets for each execution):
+// under another rounding mode, flush-to-zero or denormals-are-zero results
+// can be far from correct.
 #pragma once
+
+#include "surface/IeeeDoubles.h"
 
 double Sin(double x);
 double Cos(double x);

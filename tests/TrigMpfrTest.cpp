@@ -1,3 +1,7 @@
+// Sin, Cos and SinCos are correct under round-to-nearest with subnormals
+// kept, the default floating-point state these tests run in: they need it.
+// A host thread in another state is the export's to handle
+// (tests/HostFloatingPointTest.cpp).
 #include <gtest/gtest.h>
 
 #include <bit>
