@@ -4,7 +4,8 @@
 // to the largest double), both signs. Counts mismatches and how often each
 // rounding test of the fast path cannot decide: the rough evaluation's,
 // which then leaves the result to the exact evaluation, and the exact one's,
-// which leaves it to the multi-word path.
+// which leaves it to the multi-word path. Last, every published worst case
+// (tests/data/trig-worst-cases), both signs.
 //   velorn_trig_differential IN_RANGE BEYOND [THREADS] [SEED]
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "surface/Trig.h"
 #include "surface/TrigPaths.h"
 #include "tests/MpfrTrig.h"
+#include "tests/TrigWorstCases.h"
 
 namespace {
 
@@ -49,20 +51,26 @@ double Draw(std::mt19937_64& random, bool beyond) {
   return (random() & 1) != 0 ? -x : x;
 }
 
+// Sin, Cos and SinCos of x against MPFR; false, and the first few printed, where they differ.
+bool Agrees(double x, uint64_t& mismatches) {
+  const double s = Sin(x), c = Cos(x);
+  double bothS, bothC;
+  SinCos(x, bothS, bothC);
+  const double rs = mpfr_trig::Sin(x), rc = mpfr_trig::Cos(x);
+  if (std::memcmp(&s, &rs, sizeof s) == 0 && std::memcmp(&c, &rc, sizeof c) == 0 &&
+      std::memcmp(&bothS, &rs, sizeof s) == 0 && std::memcmp(&bothC, &rc, sizeof c) == 0)
+    return true;
+  if (mismatches++ < 5) std::printf("mismatch at %a: %a %a against %a %a\n", x, s, c, rs, rc);
+  return false;
+}
+
 void Run(uint64_t count, bool beyond, uint64_t seed, Counts& counts, std::mutex& lock) {
   std::mt19937_64 random(seed);
   Counts local;
   for (uint64_t n = 0; n < count; ++n) {
     const double x = Draw(random, beyond);
-    const double s = Sin(x), c = Cos(x);
-    double bothS, bothC;
-    SinCos(x, bothS, bothC);
-    const double rs = mpfr_trig::Sin(x), rc = mpfr_trig::Cos(x);
     ++local.Arguments;
-    if (std::memcmp(&s, &rs, sizeof s) != 0 || std::memcmp(&c, &rc, sizeof c) != 0 ||
-        std::memcmp(&bothS, &rs, sizeof s) != 0 || std::memcmp(&bothC, &rc, sizeof c) != 0) {
-      if (local.Mismatches++ < 5) std::printf("mismatch at %a: %a %a against %a %a\n", x, s, c, rs, rc);
-    }
+    Agrees(x, local.Mismatches);
     const double ax = std::fabs(x);
     if (ax >= 0x1p-26 && ax < 0x1p34) {
       const trig::QuickResult qs = trig::QuickSin(x), qc = trig::QuickCos(x);
@@ -120,5 +128,10 @@ int main(int argc, char** argv) {
               fast.WorstQuickError > 0 ? std::log2(fast.WorstQuickError) : -INFINITY, fast.WorstRoughShare);
   std::printf("2^34 and beyond: %llu arguments, %llu sine or cosine differ from MPFR\n",
               static_cast<unsigned long long>(slow.Arguments), static_cast<unsigned long long>(slow.Mismatches));
-  return fast.Mismatches + slow.Mismatches == 0 ? 0 : 1;
+  const std::vector<double> worst = trig_worst_cases::Read(VELORN_TRIG_WORST_CASES);
+  uint64_t worstMismatches = 0;
+  for (const double x : worst) Agrees(x, worstMismatches);
+  std::printf("published worst cases: %zu arguments, %llu sine or cosine differ from MPFR\n", worst.size(),
+              static_cast<unsigned long long>(worstMismatches));
+  return fast.Mismatches + slow.Mismatches + worstMismatches == 0 && !worst.empty() ? 0 : 1;
 }

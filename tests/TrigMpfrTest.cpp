@@ -15,6 +15,7 @@
 #include "surface/TrigPaths.h"
 #include "surface/TrigTables.h"
 #include "tests/MpfrTrig.h"
+#include "tests/TrigWorstCases.h"
 
 namespace {
 
@@ -145,6 +146,13 @@ TEST(TrigMpfr, RandomArgumentsCorrectlyRounded) {
       angles.insert(angles.end(), {below, above});
     }
   }
+  ExpectCorrectlyRounded(angles);
+}
+
+// The published worst cases, every one, both signs.
+TEST(TrigMpfr, PublishedWorstCasesCorrectlyRounded) {
+  const std::vector<double> angles = trig_worst_cases::Read(VELORN_TRIG_WORST_CASES);
+  EXPECT_GT(angles.size(), 2u * 81500);
   ExpectCorrectlyRounded(angles);
 }
 
