@@ -1,0 +1,232 @@
+#include "blender/VelornMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host/Execution.h"
+#include "host/Failure.h"
+#include "host/Mesh.h"
+#include "host/MeshChecks.h"
+#include "host/SettingsCheck.h"
+#include "host/SettingsFile.h"
+#include "settings/DecimalSeparator.h"
+#include "settings/SettingKeys.h"
+#include "settings/Utf16.h"
+#include "surface/Section.h"
+#include "surface/SweepRing.h"
+#include "uCSType/uCSType.h"
+
+namespace {
+
+const char* KindName(SettingRule rule) {
+  switch (rule) {
+    case SettingRule::Integer:
+      return "integer";
+    case SettingRule::FloatingPoint:
+      return "number";
+    case SettingRule::Boolean:
+      return "boolean";
+  }
+  return "";
+}
+
+nlohmann::json DefaultOf(const SettingKey& key) {
+  const RingSettings defaults;
+  switch (key.Rule) {
+    case SettingRule::Integer:
+      return defaults.*key.Integer;
+    case SettingRule::FloatingPoint:
+      return defaults.*key.FloatingPoint;
+    case SettingRule::Boolean:
+      return defaults.*key.Boolean;
+  }
+  return nullptr;
+}
+
+// The grid the sweep makes for an "Aspect rate" value, in buffer.
+std::pair<int, int> GridOf(int32_t aspectRate, std::vector<uint8_t>& buffer) {
+  RingSettings settings;
+  settings.AspectRate = aspectRate;
+  SweepRing(settings, buffer.data());
+  return {ShapeGetRowCount(buffer.data()), ShapeGetColumnCount(buffer.data())};
+}
+
+// The "Aspect rate" values that name a grid: the default and each that
+// gives another grid.
+nlohmann::json GridChoices() {
+  nlohmann::json grids = nlohmann::json::array();
+  std::vector<std::pair<int, int>> seen;
+  std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, 0);
+  for (int32_t value = RingSettings{}.AspectRate; value < SHAPE_GRID_SIZE; ++value) {
+    const auto grid = GridOf(value, buffer);
+    if (std::find(seen.begin(), seen.end(), grid) != seen.end()) continue;
+    seen.push_back(grid);
+    grids.push_back({{"value", value}, {"rows", grid.first}, {"columns", grid.second}});
+  }
+  return grids;
+}
+
+// The "Columns" values that name a section: the default circle, and each
+// polygon.
+nlohmann::json SectionChoices() {
+  nlohmann::json sections = nlohmann::json::array({{{"value", RingSettings{}.Columns}, {"sides", 0}}});
+  for (int32_t columns = 0; columns < SHAPE_GRID_SIZE; ++columns)
+    if (IsPolygon(columns)) sections.push_back({{"value", columns}, {"sides", columns}});
+  return sections;
+}
+
+std::string Description() {
+  nlohmann::json d;
+  d["version"] = VELORN_VERSION;
+  d["layout"] = {{"BufferSize", SHAPE_BUFFER_SIZE},
+                 {"ResultFlagOffset", SHAPE_RESULT_FLAG_OFFSET},
+                 {"RowCountOffset", SHAPE_ROW_COUNT_OFFSET},
+                 {"ColumnCountOffset", SHAPE_COLUMN_COUNT_OFFSET},
+                 {"PointsOffset", SHAPE_POINTS_OFFSET},
+                 {"PointRowStride", SHAPE_POINT_ROW_STRIDE},
+                 {"PointSize", sizeof(Dbl3D)},
+                 {"GridSize", SHAPE_GRID_SIZE}};
+  nlohmann::json settings = nlohmann::json::array();
+  for (const SettingKey& key : SettingKeys) {
+    nlohmann::json k = {{"key", Utf16ToUtf8(key.Key)}, {"kind", KindName(key.Rule)}, {"default", DefaultOf(key)}};
+    if (key.Rule == SettingRule::Integer) {
+      k["min"] = std::numeric_limits<int32_t>::min();
+      k["max"] = std::numeric_limits<int32_t>::max();
+    } else if (key.Rule == SettingRule::FloatingPoint) {
+      k["min"] = -std::numeric_limits<double>::max();
+      k["max"] = std::numeric_limits<double>::max();
+    }
+    if (key.Integer == &RingSettings::AspectRate) k["choices"] = GridChoices();
+    if (key.Integer == &RingSettings::Columns) k["choices"] = SectionChoices();
+    settings.push_back(k);
+  }
+  d["settings"] = settings;
+  d["creaseAngle"] = {{"default", DefaultCreaseAngle}, {"min", 0}, {"max", 180}};
+  return d.dump();
+}
+
+char* CopyText(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.data(), text.size() + 1);
+  return copy;
+}
+
+struct Result : VelornMeshResult {
+  std::string ErrorText, FindingsText;
+  std::vector<double> VertexData, NormalData, UvData;
+  std::vector<int32_t> FaceData, FaceNormalData;
+};
+
+void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double creaseAngle) {
+  const RingSettings used = SettingsUsed(settingsPath);
+  const Mesh mesh = BuildMesh(grid, used, creaseAngle);
+  for (const std::string& problem : CheckSettingsFile(settingsPath).Problems()) r.FindingsText += problem + "\n";
+  for (const std::string& warning : MeshWarnings(grid, mesh, used)) r.FindingsText += warning + "\n";
+  for (const Dbl3D& v : mesh.Vertices) r.VertexData.insert(r.VertexData.end(), {v.X, v.Y, v.Z});
+  for (const Dbl3D& n : mesh.Normals) r.NormalData.insert(r.NormalData.end(), {n.X, n.Y, n.Z});
+  for (size_t f = 0; f < mesh.Faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) {
+      r.FaceData.push_back(mesh.Faces[f][c]);
+      r.FaceNormalData.push_back(mesh.FaceNormals[f][c]);
+      const auto& [i, j] = mesh.FaceGridCorners[f][c];
+      r.UvData.push_back(static_cast<double>(i) / (grid.RowCount - 1));
+      r.UvData.push_back(static_cast<double>(j) / (grid.ColumnCount - 1));
+    }
+  r.VertexCount = static_cast<int32_t>(mesh.Vertices.size());
+  r.FaceCount = static_cast<int32_t>(mesh.Faces.size());
+  r.NormalCount = static_cast<int32_t>(mesh.Normals.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* VelornMeshDescription(void) {
+  static const std::string description = Description();
+  return description.c_str();
+}
+
+uint16_t VelornMeshDecimalSeparator(void) { return QueryDecimalSeparator(); }
+
+int64_t VelornMeshSettingsFile(const char* valuesJson, uint16_t separator, const char** text) {
+  try {
+    const nlohmann::json values = nlohmann::json::parse(valuesJson != nullptr ? valuesJson : "");
+    if (!values.is_object()) throw Failure{"the settings are not a JSON object"};
+    RingSettings settings;
+    for (const auto& [name, value] : values.items()) {
+      const SettingKey* key = nullptr;
+      for (const SettingKey& k : SettingKeys)
+        if (Utf16ToUtf8(k.Key) == name) key = &k;
+      if (key == nullptr) throw Failure{"\"" + name + "\" is not a setting"};
+      const bool fits = key->Rule == SettingRule::Integer   ? value.is_number_integer() &&
+                                                                value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                                                value.get<int64_t>() <= std::numeric_limits<int32_t>::max()
+                        : key->Rule == SettingRule::Boolean ? value.is_boolean()
+                                                            : value.is_number() && std::isfinite(value.get<double>());
+      if (!fits) throw Failure{name + " " + value.dump() + " is not a value the module reads"};
+      switch (key->Rule) {
+        case SettingRule::Integer:
+          settings.*key->Integer = value.get<int32_t>();
+          break;
+        case SettingRule::FloatingPoint:
+          settings.*key->FloatingPoint = value.get<double>();
+          break;
+        case SettingRule::Boolean:
+          settings.*key->Boolean = value.get<bool>();
+          break;
+      }
+    }
+    const std::string file = SettingsFileText(settings, separator);
+    *text = CopyText(file);
+    return static_cast<int64_t>(file.size());
+  } catch (const Failure& failure) {
+    *text = CopyText(failure.Message);
+  } catch (const std::exception& e) {
+    *text = CopyText(e.what());
+  }
+  return -1;
+}
+
+void VelornMeshFreeText(const char* text) { delete[] text; }
+
+VelornMeshResult* VelornMeshBuild(const char* settingsPath, const double* points, int32_t rows, int32_t columns,
+                                  double creaseAngle) {
+  auto r = std::make_unique<Result>();
+  try {
+    if (rows < 2 || rows > SHAPE_GRID_SIZE || columns < 2 || columns > SHAPE_GRID_SIZE || points == nullptr)
+      throw Failure{"the module wrote an impossible grid size " + std::to_string(rows) + " by " +
+                    std::to_string(columns)};
+    Grid grid;
+    grid.RowCount = rows;
+    grid.ColumnCount = columns;
+    grid.Points.resize(static_cast<size_t>(rows) * columns);
+    std::memcpy(grid.Points.data(), points, grid.Points.size() * sizeof(Dbl3D));
+    Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, std::clamp(creaseAngle, 0.0, 180.0));
+  } catch (const Failure& failure) {
+    r->ErrorText = failure.Message;
+  } catch (const std::exception& e) {
+    r->ErrorText = e.what();
+  }
+  if (!r->ErrorText.empty()) {
+    r->VertexData.clear(), r->NormalData.clear(), r->UvData.clear(), r->FaceData.clear(), r->FaceNormalData.clear();
+    r->VertexCount = r->FaceCount = r->NormalCount = 0;
+  }
+  r->Error = r->ErrorText.empty() ? nullptr : r->ErrorText.c_str();
+  r->Vertices = r->VertexData.data();
+  r->Faces = r->FaceData.data();
+  r->Normals = r->NormalData.data();
+  r->FaceNormals = r->FaceNormalData.data();
+  r->FaceUvs = r->UvData.data();
+  r->Findings = r->FindingsText.c_str();
+  return r.release();
+}
+
+void VelornMeshFree(VelornMeshResult* result) { delete static_cast<Result*>(result); }
+
+}  // extern "C"

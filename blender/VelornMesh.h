@@ -1,0 +1,76 @@
+/* The test host's own meshes, settings files and checks for a program that
+ * loads them at run time (the Blender add-on, through ctypes): VelornMesh.so
+ * on Linux, VelornMesh.dll on Windows. Strings are UTF-8 and NUL-terminated.
+ * Paths are as the test host takes them: UTF-8 on Windows, the name's bytes
+ * elsewhere. */
+#ifndef VELORN_MESH_LIBRARY_H
+#define VELORN_MESH_LIBRARY_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef _WIN32
+#define VELORN_MESH_API __declspec(dllexport)
+#else
+#define VELORN_MESH_API __attribute__((visibility("default")))
+#endif
+
+/* What a caller builds its interface from, as JSON, constant:
+ *   "version": the project's version;
+ *   "layout": ShapeBuffer's size and offsets ("BufferSize", "ResultFlagOffset",
+ *     "RowCountOffset", "ColumnCountOffset", "PointsOffset", "PointRowStride", "PointSize",
+ *     "GridSize");
+ *   "settings": the keys in the module's order, each with "key" (as the file
+ *     spells it), "kind" ("integer", "number" or "boolean"), "default", and
+ *     "min" and "max" (what the module reads: 32-bit integers, any finite
+ *     number); "Aspect rate" and "Columns" with "choices", the values that
+ *     name a grid ("value", "rows", "columns") or a section ("value",
+ *     "sides", 0 for the circle);
+ *   "creaseAngle": "default", "min" and "max" in degrees. */
+VELORN_MESH_API const char* VelornMeshDescription(void);
+
+/* The decimal separator the module reads numbers with when loaded now, in
+ * this process (one UTF-16 unit). */
+VELORN_MESH_API uint16_t VelornMeshDecimalSeparator(void);
+
+/* The bytes of a settings file as the test host writes it, for the values
+ * of a JSON object keyed by the file's key names (keys left out keep their
+ * defaults), with the given decimal separator. Returns the length, or -1
+ * with a message in *text for values that are not valid JSON of the right
+ * kinds. *text lives until VelornMeshFreeText. */
+VELORN_MESH_API int64_t VelornMeshSettingsFile(const char* valuesJson, uint16_t separator, const char** text);
+VELORN_MESH_API void VelornMeshFreeText(const char* text);
+
+/* The mesh `velorn run` writes for the grid an execution of the settings
+ * file at settingsPath filled: welded vertices, faces counter-clockwise seen
+ * from outside, normals kept apart at creases sharper than creaseAngle
+ * (degrees), and texture coordinates per face corner (u along the ring, v
+ * around the section, each 0 to 1 across the seams). points: rows by columns
+ * points of three doubles, row-major, as the module wrote them. Findings: what
+ * `velorn check` says is wrong with the settings file and what makes the mesh
+ * unfit, one line each. On failure Error is set and the arrays are empty. */
+typedef struct VelornMeshResult {
+  const char* Error;          /* null, or why there is no mesh */
+  int32_t VertexCount;
+  const double* Vertices;     /* 3 per vertex */
+  int32_t FaceCount;
+  const int32_t* Faces;       /* 3 vertex indices per face */
+  int32_t NormalCount;
+  const double* Normals;      /* 3 per normal, unit length */
+  const int32_t* FaceNormals; /* 3 normal indices per face, one per corner */
+  const double* FaceUvs;      /* 6 per face: u and v of each corner */
+  const char* Findings;       /* lines ending in "\n", or "" */
+} VelornMeshResult;
+
+VELORN_MESH_API VelornMeshResult* VelornMeshBuild(const char* settingsPath, const double* points, int32_t rows,
+                                                  int32_t columns, double creaseAngle);
+VELORN_MESH_API void VelornMeshFree(VelornMeshResult* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,225 @@
+"""The native side of the add-on: the Velorn module itself (Velorn.qdx), run
+as a host runs it, and the test host's mesh library (VelornMesh), which turns
+the module's grid into the mesh `velorn run` writes. Both come for this
+platform from the add-on's lib folder; the preferences may name another
+module."""
+
+import ctypes
+import json
+import os
+import platform
+import struct
+import sys
+import tempfile
+
+WINDOWS = sys.platform == "win32"
+MODULE_NAME = "Velorn.qdx"
+MESH_LIBRARY_NAME = "VelornMesh.dll" if WINDOWS else "VelornMesh.so"
+
+
+class VelornError(Exception):
+    """A failure to tell the user in one line."""
+
+
+def platform_folder():
+    """The lib folder's name for this platform, such as linux-x86_64."""
+    system = "windows" if WINDOWS else sys.platform.rstrip("0123456789")
+    machine = platform.machine().lower()
+    machine = {"amd64": "x86_64", "x64": "x86_64"}.get(machine, machine)
+    return f"{system}-{machine}"
+
+
+def library_folder():
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib", platform_folder())
+
+
+def host_path(path):
+    """A path as the test host's library takes it: UTF-8 on Windows, the
+    name's bytes elsewhere."""
+    return path.encode("utf-8") if WINDOWS else os.fsencode(path)
+
+
+def module_path_units(path):
+    """The full path as the module is given it: NUL-terminated UTF-16. A name
+    byte that is not UTF-8 travels as a lone surrogate, as the module's Linux
+    reader expects."""
+    text = os.path.abspath(path) if WINDOWS else os.fsdecode(os.path.abspath(os.fsencode(path)))
+    return ctypes.create_string_buffer(text.encode("utf-16-le", "surrogatepass") + b"\0\0")
+
+
+def _load(path, what):
+    if not os.path.isfile(path):
+        raise VelornError(f"{what} {path}: no such file")
+    try:
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise VelornError(f"{what} {path}: cannot be loaded ({error})") from None
+
+
+def _unload(library):
+    import _ctypes
+
+    close = getattr(_ctypes, "FreeLibrary" if WINDOWS else "dlclose", None)
+    if close is not None:
+        close(library._handle)
+
+
+class MeshResult(ctypes.Structure):
+    _fields_ = [
+        ("Error", ctypes.c_char_p),
+        ("VertexCount", ctypes.c_int32),
+        ("Vertices", ctypes.POINTER(ctypes.c_double)),
+        ("FaceCount", ctypes.c_int32),
+        ("Faces", ctypes.POINTER(ctypes.c_int32)),
+        ("NormalCount", ctypes.c_int32),
+        ("Normals", ctypes.POINTER(ctypes.c_double)),
+        ("FaceNormals", ctypes.POINTER(ctypes.c_int32)),
+        ("FaceUvs", ctypes.POINTER(ctypes.c_double)),
+        ("Findings", ctypes.c_char_p),
+    ]
+
+
+class Ring:
+    """One execution's mesh: flat lists, three numbers a vertex, face or
+    normal, six a face's texture coordinates."""
+
+    def __init__(self, rows, columns, result):
+        self.rows, self.columns = rows, columns
+        v, f, n = result.VertexCount, result.FaceCount, result.NormalCount
+        self.vertices = result.Vertices[: 3 * v]
+        self.faces = result.Faces[: 3 * f]
+        self.normals = result.Normals[: 3 * n]
+        self.face_normals = result.FaceNormals[: 3 * f]
+        self.face_uvs = result.FaceUvs[: 6 * f]
+        self.findings = result.Findings.decode("utf-8").splitlines()
+
+
+class MeshLibrary:
+    """The test host's mesh library and what it says about the settings."""
+
+    def __init__(self, path):
+        self.library = _load(path, "mesh library")
+        lib = self.library
+        lib.VelornMeshDescription.restype = ctypes.c_char_p
+        lib.VelornMeshDescription.argtypes = []
+        lib.VelornMeshDecimalSeparator.restype = ctypes.c_uint16
+        lib.VelornMeshDecimalSeparator.argtypes = []
+        lib.VelornMeshSettingsFile.restype = ctypes.c_int64
+        lib.VelornMeshSettingsFile.argtypes = [ctypes.c_char_p, ctypes.c_uint16, ctypes.POINTER(ctypes.c_void_p)]
+        lib.VelornMeshFreeText.restype = None
+        lib.VelornMeshFreeText.argtypes = [ctypes.c_void_p]
+        lib.VelornMeshBuild.restype = ctypes.POINTER(MeshResult)
+        lib.VelornMeshBuild.argtypes = [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32,
+                                        ctypes.c_double]
+        lib.VelornMeshFree.restype = None
+        lib.VelornMeshFree.argtypes = [ctypes.POINTER(MeshResult)]
+        self.description = json.loads(lib.VelornMeshDescription().decode("utf-8"))
+        self.layout = self.description["layout"]
+
+    def decimal_separator(self):
+        return self.library.VelornMeshDecimalSeparator()
+
+    def settings_file(self, values, separator):
+        """The settings file's bytes, as the test host writes them."""
+        text = ctypes.c_void_p()
+        size = self.library.VelornMeshSettingsFile(json.dumps(values).encode("utf-8"), separator, ctypes.byref(text))
+        try:
+            if size < 0:
+                raise VelornError(ctypes.string_at(text).decode("utf-8"))
+            return ctypes.string_at(text, size)
+        finally:
+            self.library.VelornMeshFreeText(text)
+
+    def build(self, settings_path, points, rows, columns, crease_angle):
+        result = self.library.VelornMeshBuild(host_path(settings_path), points, rows, columns, crease_angle)
+        try:
+            if result.contents.Error is not None:
+                raise VelornError(result.contents.Error.decode("utf-8"))
+            return Ring(rows, columns, result.contents)
+        finally:
+            self.library.VelornMeshFree(result)
+
+
+class Module:
+    """Velorn.qdx, loaded as a host loads it."""
+
+    def __init__(self, path, mesh_library):
+        self.path = path
+        self.library = _load(path, "module")
+        try:
+            self.name_function = self.library.PluginNameKX7
+            self.exec_function = self.library.PluginExecKX7
+        except AttributeError:
+            _unload(self.library)
+            raise VelornError(f"module {path}: not a Velorn module (PluginExecKX7 is missing)") from None
+        self.name_function.restype = ctypes.c_void_p
+        self.name_function.argtypes = []
+        self.exec_function.restype = None
+        self.exec_function.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.c_void_p]
+        # The module fixed its separator when it was loaded, just now.
+        self.separator = mesh_library.decimal_separator()
+
+    def name(self):
+        units = ctypes.cast(self.name_function(), ctypes.POINTER(ctypes.c_uint16))
+        text = []
+        while units[len(text)] != 0:
+            text.append(units[len(text)])
+        return struct.pack(f"<{len(text)}H", *text).decode("utf-16-le", "replace")
+
+    def execute(self, settings_path, buffer):
+        path = module_path_units(settings_path)
+        path_ref = ctypes.c_void_p(ctypes.addressof(path))
+        self.exec_function(ctypes.byref(path_ref), buffer)
+
+    def close(self):
+        _unload(self.library)
+
+
+class Libraries:
+    """The mesh library, and the module the preferences name (or the one in
+    the add-on), loaded once and kept while the add-on is enabled."""
+
+    def __init__(self):
+        self.mesh = MeshLibrary(os.path.join(library_folder(), MESH_LIBRARY_NAME))
+        self.module = None
+
+    def module_for(self, path):
+        path = os.path.abspath(path) if path else os.path.join(library_folder(), MODULE_NAME)
+        if self.module is None or self.module.path != path:
+            self.close_module()
+            self.module = Module(path, self.mesh)
+        return self.module
+
+    def close_module(self):
+        if self.module is not None:
+            self.module.close()
+            self.module = None
+
+    def ring(self, values, crease_angle, module_path=""):
+        """The mesh of one execution of the module with these settings (a dict
+        keyed by the settings file's key names)."""
+        module = self.module_for(module_path)
+        layout = self.mesh.layout
+        text = self.mesh.settings_file(values, module.separator)
+        descriptor, path = tempfile.mkstemp(prefix="velorn-", suffix=".ini")
+        try:
+            with os.fdopen(descriptor, "wb") as file:
+                file.write(text)
+            buffer = ctypes.create_string_buffer(layout["BufferSize"])
+            module.execute(path, buffer)
+            view = memoryview(buffer).cast("B")
+            if view[layout["ResultFlagOffset"]] != 1:
+                raise VelornError(f"module {module.path}: the execution did not set the result flag")
+            (rows,) = struct.unpack_from("<i", view, layout["RowCountOffset"])
+            (columns,) = struct.unpack_from("<i", view, layout["ColumnCountOffset"])
+            if not (2 <= rows <= layout["GridSize"] and 2 <= columns <= layout["GridSize"]):
+                raise VelornError(f"module {module.path}: an impossible grid of {rows} by {columns}")
+            start, stride, width = layout["PointsOffset"], layout["PointRowStride"], layout["PointSize"] * columns
+            points = b"".join(view[start + stride * i : start + stride * i + width] for i in range(rows))
+            return self.mesh.build(path, points, rows, columns, crease_angle)
+        finally:
+            os.remove(path)
+
+    def close(self):
+        self.close_module()
+        _unload(self.mesh.library)
