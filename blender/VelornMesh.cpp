@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/Execution.h"
-#include "host/Failure.h"
-#include "host/Mesh.h"
-#include "host/MeshChecks.h"
-#include "host/SettingsCheck.h"
-#include "host/SettingsFile.h"
+#include "host/common/Failure.h"
+#include "host/mesh/Grid.h"
+#include "host/mesh/Mesh.h"
+#include "host/mesh/MeshChecks.h"
+#include "host/module/Execution.h"
+#include "host/setup/SettingsCheck.h"
+#include "host/setup/SettingsFile.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"

@@ -217,19 +217,24 @@ Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngl
     }
   }
   auto at = [&](int i, int j) { return index[static_cast<size_t>(i % rows) * columns + (j % columns)]; };
-  auto add = [&](int a, int b, int c, int quad) {
-    if (a != b && b != c && a != c) mesh.Faces.push_back({a, b, c}), quadOf.push_back(quad);
+  using Corner = std::array<int, 2>;
+  auto add = [&](Corner a, Corner b, Corner c, int quad) {
+    const int pa = at(a[0], a[1]), pb = at(b[0], b[1]), pc = at(c[0], c[1]);
+    if (pa == pb || pb == pc || pa == pc) return;
+    mesh.Faces.push_back({pa, pb, pc}), mesh.FaceGridCorners.push_back({a, b, c}), quadOf.push_back(quad);
   };
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
-      const int p00 = at(i, j), p10 = at(i + 1, j), p11 = at(i + 1, j + 1), p01 = at(i, j + 1);
+      const Corner p00{i, j}, p10{i + 1, j}, p11{i + 1, j + 1}, p01{i, j + 1};
       add(p00, p10, p11, i * columns + j);
       add(p00, p11, p01, i * columns + j);
     }
   }
   const bool inward = RelativeVolume(mesh) < 0;
-  if (inward)
+  if (inward) {
     for (auto& f : mesh.Faces) std::swap(f[1], f[2]);
+    for (auto& f : mesh.FaceGridCorners) std::swap(f[1], f[2]);
+  }
   // Flat faces take their own normals; smooth ones their quad's.
   std::vector<Dbl3D> faceNormals(mesh.Faces.size());
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {

@@ -32,6 +32,10 @@ struct Mesh {
   std::vector<std::array<int, 3>> Faces;       // counter-clockwise seen from outside
   std::vector<Dbl3D> Normals;                  // unit length, each shared by a smooth region around a vertex
   std::vector<std::array<int, 3>> FaceNormals; // per face corner, an index into Normals
+  // Per face corner, the grid row and column it came from, counted on past
+  // the seams (up to RowCount - 1 and ColumnCount - 1), so that a face's
+  // corners stay neighbours.
+  std::vector<std::array<std::array<int, 2>, 3>> FaceGridCorners;
   double CreaseAngle = DefaultCreaseAngle;     // degrees, 0 to 180
 };
 
