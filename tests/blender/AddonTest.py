@@ -1,0 +1,405 @@
+"""The Blender add-on in the real Blender: installs the zip, adds rings for a
+table of settings and compares each with the OBJ `velorn run` writes for the
+same settings file, checks the mesh is closed with positive volume, the
+custom properties, the findings in the report line, the preferences' module
+path, and renders one picture. With --redo (Blender with a window), the redo
+panel's path: the last operator's properties changed and run again.
+
+  blender -b --factory-startup --python-exit-code 1 --python AddonTest.py -- \
+      --zip ZIP --host VELORN --work DIR [--module QDX] [--picture PNG] [--only NAME...] [--redo]
+"""
+
+import argparse
+import array
+import ctypes
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import traceback
+
+import bmesh
+import bpy
+
+ADDON = "velorn_ring"
+OBJECT_NAME = "Velorn Ring"
+
+
+def arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zip", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--module")
+    parser.add_argument("--picture")
+    parser.add_argument("--only", nargs="*")
+    parser.add_argument("--redo", action="store_true")
+    return parser.parse_args(sys.argv[sys.argv.index("--") + 1 :])
+
+
+ARGS = arguments()
+
+# The table: every grid, the circle and 3 to 8 sides, twist, points spread
+# along the sides, numbers with a fraction, the crease angle's ends, a scale.
+CASES = [
+    ("defaults", {}, {}),
+    ("circle-65x17", {"Aspect rate": 1}, {}),
+    ("circle-129x9", {"Aspect rate": 2, "Type": 2, "Count": 3}, {}),
+    ("sides-3", {"Columns": 3}, {}),
+    ("sides-4", {"Columns": 4, "Aspect rate": 1}, {}),
+    ("sides-5", {"Columns": 5, "Aspect rate": 2}, {}),
+    ("sides-6", {"Columns": 6}, {}),
+    ("sides-7", {"Columns": 7, "Aspect rate": 1, "Type": 1}, {}),
+    ("sides-8", {"Columns": 8, "Aspect rate": 2}, {}),
+    ("twist", {"Columns": 5, "Aspect rate": 1, "Twsit": 2}, {}),
+    ("twist-back", {"Columns": 4, "Aspect rate": 2, "Twsit": -3, "Type": 1}, {}),
+    ("spread", {"Columns": 6, "Crystallized": False}, {}),
+    ("spread-twist", {"Columns": 3, "Aspect rate": 1, "Crystallized": False, "Twsit": 1}, {}),
+    ("fractions", {"R1": 30.5, "R2": 12.25, "Type": 1, "Count": 3}, {}),
+    ("tenths", {"R1": 0.1, "R2": 7.3, "Columns": 4}, {}),
+    ("flat-faces", {"Columns": 5, "Aspect rate": 1}, {"crease": 0}),
+    ("all-smooth", {"Columns": 5}, {"crease": 180}),
+    ("scaled", {"Columns": 7, "Twsit": 1}, {"scale": 2.5}),
+]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print(f"FAIL: {message}", flush=True)
+    return condition
+
+
+# --- the test host ---------------------------------------------------------
+
+def setting_options():
+    """Key -> option of `velorn settings`, from its help."""
+    text = subprocess.run([ARGS.host, "settings", "--help"], capture_output=True, text=True, check=True).stdout
+    return {m.group(2): m.group(1) for m in re.finditer(r"^\s+(--[\w-]+) \S+ .*\(writes \"([^\"]+)\"", text, re.M)}
+
+
+OPTIONS = setting_options()
+
+
+def write_settings(values, path):
+    command = [ARGS.host, "settings", "-o", path]
+    for key, value in values.items():
+        command += [OPTIONS[key], str(int(value)) if isinstance(value, bool) else str(value)]
+    subprocess.run(command, check=True)
+
+
+def host_mesh(name, values, crease):
+    """velorn run's OBJ: vertices, faces (0-based), per-corner normals, and its
+    warnings."""
+    settings = os.path.join(ARGS.work, name + ".ini")
+    obj = os.path.join(ARGS.work, name + ".obj")
+    write_settings(values, settings)
+    run = subprocess.run([ARGS.host, "run", settings, "-o", obj, "--crease", repr(crease)], capture_output=True,
+                         text=True)
+    warnings = [line[len("velorn: warning: "):] for line in run.stderr.splitlines()
+                if line.startswith("velorn: warning: ")]
+    if run.returncode != 0:
+        # "velorn: output FILE: CAUSE"
+        return None, warnings + [run.stderr.strip().split(obj + ": ", 1)[-1]]
+    vertices, normals, faces, corner_normals = [], [], [], []
+    with open(obj) as file:
+        for line in file:
+            fields = line.split()
+            if not fields:
+                continue
+            if fields[0] == "v":
+                vertices.append([float(x) for x in fields[1:4]])
+            elif fields[0] == "vn":
+                normals.append([float(x) for x in fields[1:4]])
+            elif fields[0] == "f":
+                corners = [c.split("/") for c in fields[1:]]
+                faces.append([int(c[0]) - 1 for c in corners])
+                corner_normals.append([normals[int(c[2]) - 1] for c in corners])
+    return {"vertices": vertices, "faces": faces, "normals": [n for face in corner_normals for n in face]}, warnings
+
+
+# --- Blender ---------------------------------------------------------------
+
+def install():
+    bpy.ops.preferences.addon_install(filepath=ARGS.zip, overwrite=True)
+    bpy.ops.preferences.addon_enable(module=ADDON)
+    check(ADDON in bpy.context.preferences.addons, "the add-on is enabled")
+    import velorn_ring
+
+    return velorn_ring
+
+
+def clear_scene():
+    for obj in list(bpy.data.objects):
+        bpy.data.objects.remove(obj)
+    for mesh in list(bpy.data.meshes):
+        bpy.data.meshes.remove(mesh)
+
+
+def operator_arguments(values, options):
+    from velorn_ring import operator
+
+    kwargs = {}
+    for key, value in values.items():
+        kwargs[operator.identifier(key)] = str(value) if key in ("Aspect rate", "Columns") else value
+    if "crease" in options:
+        kwargs["crease_angle"] = math.radians(options["crease"])
+    if "scale" in options:
+        kwargs["scale"] = options["scale"]
+    return kwargs
+
+
+class Reports:
+    """The operator's report lines, as Blender prints them in the
+    background: standard output is caught around each call."""
+
+    PATTERN = re.compile(r"^(Info|Warning|Error): (Velorn Ring: .*)$", re.M)
+    KINDS = {"Info": "INFO", "Warning": "WARNING", "Error": "ERROR"}
+
+    def __init__(self):
+        self.lines = []
+        self.libc = ctypes.CDLL(None)
+
+    def call(self, function):
+        path = os.path.join(ARGS.work, "stdout.txt")
+        sys.stdout.flush()
+        self.libc.fflush(None)
+        saved = os.dup(1)
+        with open(path, "w+b") as file:
+            os.dup2(file.fileno(), 1)
+            try:
+                return function()
+            finally:
+                sys.stdout.flush()
+                self.libc.fflush(None)
+                os.dup2(saved, 1)
+                os.close(saved)
+                file.seek(0)
+                text = file.read().decode("utf-8", "replace")
+                sys.stdout.write(text)
+                self.lines = [({self.KINDS[m.group(1)]}, m.group(2)) for m in self.PATTERN.finditer(text)]
+
+
+def blender_mesh(obj):
+    """Vertices (float32, as Blender holds them), faces, and each face
+    corner's normal and texture coordinates."""
+    mesh = obj.data
+    vertices = array.array("f", bytes(12 * len(mesh.vertices)))
+    mesh.vertices.foreach_get("co", vertices)
+    loops = array.array("i", bytes(4 * len(mesh.loops)))
+    mesh.loops.foreach_get("vertex_index", loops)
+    totals = array.array("i", bytes(4 * len(mesh.polygons)))
+    mesh.polygons.foreach_get("loop_total", totals)
+    mesh.calc_normals_split()
+    normals = array.array("f", bytes(12 * len(mesh.loops)))
+    mesh.loops.foreach_get("normal", normals)
+    uvs = array.array("f", bytes(8 * len(mesh.loops)))
+    mesh.uv_layers.active.data.foreach_get("uv", uvs)
+    return {"vertices": [list(vertices[i : i + 3]) for i in range(0, len(vertices), 3)],
+            "faces": [list(loops[i : i + 3]) for i in range(0, len(loops), 3)], "totals": list(totals),
+            "normals": [normals[i : i + 3] for i in range(0, len(normals), 3)],
+            "uvs": [[uvs[k : k + 2] for k in range(i, i + 6, 2)] for i in range(0, len(uvs), 6)]}
+
+
+def compare(name, obj, expected, scale, rows, columns):
+    got = blender_mesh(obj)
+    v_expected = array.array("f", [c * scale for v in expected["vertices"] for c in v])
+    v_expected = [list(v_expected[i : i + 3]) for i in range(0, len(v_expected), 3)]
+    if not check(len(got["vertices"]) == len(v_expected),
+                 f"{name}: {len(got['vertices'])} vertices, velorn run has {len(v_expected)}"):
+        return
+    differing = [k for k, (a, b) in enumerate(zip(got["vertices"], v_expected)) if a != b]
+    check(not differing, f"{name}: {len(differing)} vertices differ from the float32 rounding of velorn run's, "
+                         f"the first {differing[:1]}")
+    check(all(t == 3 for t in got["totals"]), f"{name}: every face a triangle")
+    if not check(len(got["faces"]) == len(expected["faces"]),
+                 f"{name}: {len(got['faces'])} faces, velorn run has {len(expected['faces'])}"):
+        return
+    check(got["faces"] == expected["faces"], f"{name}: faces or their winding differ from velorn run's")
+    # Blender stores custom normals in a compact form: close, not equal.
+    dots = [sum(a * b for a, b in zip(n, m)) for n, m in zip(got["normals"], expected["normals"])]
+    check(min(dots) > 0.9999, f"{name}: a corner's normal differs from velorn run's (cosine {min(dots)})")
+    coordinates = [c for face in got["uvs"] for corner in face for c in corner]
+    check(min(coordinates) == 0 and max(coordinates) == 1, f"{name}: texture coordinates run 0 to 1")
+    steps = (1 / (rows - 1), 1 / (columns - 1))
+    for axis in (0, 1):
+        spans = [max(c[axis] for c in face) - min(c[axis] for c in face) for face in got["uvs"]]
+        check(max(spans) <= steps[axis] * (1 + 1e-6), f"{name}: a face's texture coordinates span more than a grid step")
+        check(min(spans) > 0, f"{name}: a face without extent in {'uv'[axis]}")
+
+
+def closed_with_volume(name, obj):
+    bm = bmesh.new()
+    bm.from_mesh(obj.data)
+    try:
+        check(all(e.is_manifold for e in bm.edges), f"{name}: not manifold")
+        check(bm.calc_volume(signed=True) > 0, f"{name}: volume {bm.calc_volume(signed=True)} is not positive")
+    finally:
+        bm.free()
+
+
+def add_ring(values, options, reports=None):
+    clear_scene()
+    kwargs = operator_arguments(values, options)
+    call = lambda: bpy.ops.mesh.velorn_ring_add(**kwargs)
+    result = reports.call(call) if reports is not None else call()
+    objects = [o for o in bpy.data.objects]
+    check(result == {"FINISHED"} and len(objects) == 1, f"the operator added one object ({result}, {len(objects)})")
+    return objects[0]
+
+
+def grid_of(reports):
+    """Rows and columns, as the last report line names them."""
+    found = re.search(r"(\d+) × (\d+) grid", reports.lines[-1][1]) if reports.lines else None
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def test_table(reports):
+    for name, values, options in CASES:
+        if ARGS.only and name not in ARGS.only:
+            continue
+        print(f"case {name}", flush=True)
+        crease = options.get("crease", 30)
+        expected, warnings = host_mesh(name, values, crease)
+        check(expected is not None and not warnings, f"{name}: velorn run: {warnings}")
+        obj = add_ring(values, options, reports)
+        check(obj.name == OBJECT_NAME, f"{name}: the object is named {obj.name!r}")
+        for key, value in values.items():
+            check(key in obj and obj[key] == value, f"{name}: custom property {key} is {obj.get(key)!r}, not {value!r}")
+        grid = grid_of(reports)
+        check(grid is not None and reports.lines[-1][0] == {"INFO"}, f"{name}: report {reports.lines}")
+        if expected is None or grid is None:
+            continue
+        compare(name, obj, expected, options.get("scale", 1.0), *grid)
+        closed_with_volume(name, obj)
+
+
+def test_findings(reports):
+    """What velorn run warns of is the report line, a warning."""
+    for name, values in [("flat", {"Type": -1}), ("no-thickness", {"R2": 0})]:
+        if ARGS.only and name not in ARGS.only:
+            continue
+        _, warnings = host_mesh(name, values, 30)
+        check(warnings, f"{name}: velorn run warns")
+        add_ring(values, {}, reports)
+        check(reports.lines == [({"WARNING"}, "Velorn Ring: " + "; ".join(warnings))],
+              f"{name}: report {reports.lines}, velorn run warns {warnings}")
+
+
+def test_module_path(velorn_ring):
+    """The preferences may name another module; a missing one is an error."""
+    if ARGS.only and "module-path" not in ARGS.only:
+        return
+    preferences = bpy.context.preferences.addons[ADDON].preferences
+    other = os.path.join(ARGS.work, "other", "Velorn.qdx")
+    os.makedirs(os.path.dirname(other), exist_ok=True)
+    shutil.copyfile(ARGS.module, other)
+    preferences.module_path = other
+    add_ring({"Columns": 4}, {})
+    check(velorn_ring.addon_state.libraries().module.path == other, "the preferences' module is loaded")
+    check(velorn_ring.addon_state.libraries().module.name() == "\"Velorn\",9", "the module's display name")
+    preferences.module_path = os.path.join(ARGS.work, "missing", "Velorn.qdx")
+    clear_scene()
+    try:
+        bpy.ops.mesh.velorn_ring_add()
+        check(False, "a missing module is an error")
+    except RuntimeError as error:
+        check("no such file" in str(error), f"the error names the missing module: {error}")
+    check(len(bpy.data.objects) == 0, "no object without a module")
+    preferences.module_path = ""
+    add_ring({}, {})
+
+
+def render_picture(path):
+    """One Workbench picture of a twisted pentagon, for the README."""
+    clear_scene()
+    bpy.ops.mesh.velorn_ring_add(aspect_rate="1", columns="5", twsit=2, type=1, scale=4.0)
+    ring = bpy.context.active_object
+    scene = bpy.context.scene
+    bpy.ops.object.camera_add(location=(0, -9.5, 6.5), rotation=(math.radians(55), 0, 0))
+    scene.camera = bpy.context.active_object
+    scene.render.engine = "BLENDER_WORKBENCH"
+    scene.display.shading.light = "STUDIO"
+    scene.display.shading.color_type = "SINGLE"
+    scene.display.shading.single_color = (0.83, 0.62, 0.21)
+    scene.display.shading.show_cavity = True
+    scene.render.resolution_x, scene.render.resolution_y = 800, 500
+    scene.render.film_transparent = False
+    scene.render.filepath = path
+    bpy.ops.render.render(write_still=True)
+    check(os.path.getsize(path) > 10000 and ring.name == OBJECT_NAME, f"the picture {path}")
+
+
+def test_redo(velorn_ring):
+    """The redo panel: change the last operator's properties and run it again
+    in place of the first run, as the panel does on every change."""
+    description = velorn_ring.addon_state.libraries().mesh.description
+    aspect = next(s for s in description["settings"] if s["key"] == "Aspect rate")
+    grids = {c["value"]: (c["rows"], c["columns"]) for c in aspect["choices"]}
+    clear_scene()
+    bpy.ops.ed.undo_push(message="empty scene")
+    window = bpy.context.window_manager.windows[0]
+    area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
+    with bpy.context.temp_override(window=window, area=area):
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True, columns="5")
+        steps = [("redo-columns", {"columns": "6"}, {"Columns": 6}),
+                 ("redo-grid-twist", {"aspect_rate": "2", "twsit": 1}, {"Columns": 6, "Aspect rate": 2, "Twsit": 1}),
+                 ("redo-r1", {"r1": 25.5, "crystallized": False},
+                  {"Columns": 6, "Aspect rate": 2, "Twsit": 1, "R1": 25.5, "Crystallized": False})]
+        for name, changes, values in steps:
+            last = bpy.context.window_manager.operators[-1]
+            check(last.bl_idname == "MESH_OT_velorn_ring_add", f"{name}: the last operator is {last.bl_idname}")
+            for prop, value in changes.items():
+                setattr(last.properties, prop, value)
+            check(bpy.ops.ed.undo_redo() == {"FINISHED"}, f"{name}: redo ran")
+            objects = list(bpy.data.objects)
+            if not check(len(objects) == 1 and objects[0].name == OBJECT_NAME,
+                         f"{name}: one ring after redo: {[o.name for o in objects]}"):
+                continue
+            expected, warnings = host_mesh(name, values, 30)
+            check(not warnings, f"{name}: velorn run: {warnings}")
+            compare(name, objects[0], expected, 1.0, *grids[values.get("Aspect rate", 0)])
+            for key, value in values.items():
+                check(objects[0][key] == value, f"{name}: custom property {key}")
+
+
+def main():
+    os.makedirs(ARGS.work, exist_ok=True)
+    velorn_ring = install()
+    reports = Reports()
+    if ARGS.redo:
+        test_redo(velorn_ring)
+    else:
+        test_table(reports)
+        test_findings(reports)
+        if ARGS.module:
+            test_module_path(velorn_ring)
+        if ARGS.picture:
+            render_picture(ARGS.picture)
+    print(f"{len(failures)} failures", flush=True)
+
+
+def finish(code):
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os._exit(code)
+
+
+def run_guarded():
+    try:
+        main()
+    except Exception:
+        traceback.print_exc()
+        failures.append("exception")
+    finish(1 if failures else 0)
+
+
+if bpy.app.background:
+    run_guarded()
+else:
+    # With a window, after the window manager is up.
+    bpy.app.timers.register(lambda: run_guarded(), first_interval=0.5)
