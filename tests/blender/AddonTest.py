@@ -340,11 +340,12 @@ def test_redo(velorn_ring):
     description = velorn_ring.addon_state.libraries().mesh.description
     aspect = next(s for s in description["settings"] if s["key"] == "Aspect rate")
     grids = {c["value"]: (c["rows"], c["columns"]) for c in aspect["choices"]}
-    clear_scene()
-    bpy.ops.ed.undo_push(message="empty scene")
     window = bpy.context.window_manager.windows[0]
     area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
     with bpy.context.temp_override(window=window, area=area):
+        # As a user would: each step an operator with its undo step.
+        bpy.ops.object.select_all("EXEC_DEFAULT", True, action="SELECT")
+        bpy.ops.object.delete("EXEC_DEFAULT", True)
         bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True, columns="5")
         steps = [("redo-columns", {"columns": "6"}, {"Columns": 6}),
                  ("redo-grid-twist", {"aspect_rate": "2", "twsit": 1}, {"Columns": 6, "Aspect rate": 2, "Twsit": 1}),
@@ -355,7 +356,7 @@ def test_redo(velorn_ring):
             check(last.bl_idname == "MESH_OT_velorn_ring_add", f"{name}: the last operator is {last.bl_idname}")
             for prop, value in changes.items():
                 setattr(last.properties, prop, value)
-            check(bpy.ops.ed.undo_redo() == {"FINISHED"}, f"{name}: redo ran")
+            check(bpy.ops.ed.undo_redo("EXEC_DEFAULT", True) == {"FINISHED"}, f"{name}: redo ran")
             objects = list(bpy.data.objects)
             if not check(len(objects) == 1 and objects[0].name == OBJECT_NAME,
                          f"{name}: one ring after redo: {[o.name for o in objects]}"):
