@@ -243,6 +243,29 @@ TEST(MeshChecks, ConditionsAreNamed) {
 
 // Points that differ only in the sign of zero are one point: with R1 and R2
 // 0 every row is one point, whatever the signs of its zeros.
+// Each face corner names the grid point it came from, counted on past the
+// seams: the point is the corner's vertex, and a face spans one grid step
+// in each direction, so texture coordinates taken from them never wrap.
+TEST(MeshFaces, CornersNameTheirGridPoints) {
+  for (const RingSettings& s : {Settings(0, 0, 2, 0, 0, true), Settings(1, 1, 2, 5, 2, true),
+                                Settings(2, 2, 3, 3, -1, false), Settings(0, 1, 2, 8, 0, true)}) {
+    const Grid g = GridOf(s);
+    const Mesh mesh = BuildMesh(g, s);
+    ASSERT_EQ(mesh.FaceGridCorners.size(), mesh.Faces.size());
+    for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+      int lowI = g.RowCount, highI = -1, lowJ = g.ColumnCount, highJ = -1;
+      for (int c = 0; c < 3; ++c) {
+        const auto [i, j] = mesh.FaceGridCorners[f][c];
+        ASSERT_TRUE(i >= 0 && i < g.RowCount && j >= 0 && j < g.ColumnCount) << i << " " << j;
+        EXPECT_EQ(BitsOf(g.At(i, j)), BitsOf(mesh.Vertices[mesh.Faces[f][c]])) << "face " << f << " corner " << c;
+        lowI = std::min(lowI, i), highI = std::max(highI, i), lowJ = std::min(lowJ, j), highJ = std::max(highJ, j);
+      }
+      EXPECT_EQ(highI - lowI, 1) << "face " << f;
+      EXPECT_EQ(highJ - lowJ, 1) << "face " << f;
+    }
+  }
+}
+
 TEST(MeshWelding, SignedZerosAreOnePoint) {
   RingSettings s;
   s.R1 = 0, s.R2 = 0;

@@ -12,6 +12,7 @@ from bpy_extras import object_utils
 from . import addon_state, native
 
 OBJECT_NAME = "Velorn Ring"
+FLOAT32_MAX = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
 
 
 def identifier(key):
@@ -20,7 +21,7 @@ def identifier(key):
     return key.lower().replace(" ", "_")
 
 
-def choice_name(setting, choice):
+def choice_name(choice):
     if "rows" in choice:
         return f"{choice['rows']} × {choice['columns']}", f"the grid of {choice['rows']} rows by {choice['columns']} columns"
     if choice["sides"] == 0:
@@ -35,7 +36,7 @@ def setting_property(setting):
     if "choices" in setting:
         items = []
         for choice in setting["choices"]:
-            name, description = choice_name(setting, choice)
+            name, description = choice_name(choice)
             items.append((str(choice["value"]), name, description, choice["value"]))
         return EnumProperty(name=key, description=help_text, items=items, default=str(default))
     if kind == "boolean":
@@ -45,8 +46,7 @@ def setting_property(setting):
         return IntProperty(name=key, description=help_text, default=default, min=setting["min"], max=setting["max"],
                            soft_min=soft[0], soft_max=soft[1])
     # Blender keeps 32-bit floats: the widest range they hold.
-    largest = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
-    low, high = max(setting["min"], -largest), min(setting["max"], largest)
+    low, high = max(setting["min"], -FLOAT32_MAX), min(setting["max"], FLOAT32_MAX)
     soft = setting.get("slider", [low, high])
     return FloatProperty(name=key, description=help_text, default=default, min=low, max=high, soft_min=soft[0],
                          soft_max=soft[1], step=50, precision=3)
@@ -73,12 +73,23 @@ def setting_value(operator, setting):
     return value
 
 
-def fill_mesh(mesh, ring, scale):
-    """The ring's vertices, faces, crease normals and texture coordinates in
-    a new Blender mesh, with coordinates times scale."""
+def coordinates(ring, scale):
+    """The vertices' coordinates times scale, which Blender keeps as 32-bit
+    floats: a coordinate beyond them is an error, not an infinity."""
+    scaled = [c * scale for c in ring.vertices]
+    largest = max((abs(c) for c in scaled), default=0.0)
+    if not largest <= FLOAT32_MAX:
+        raise native.VelornError(f"points reach {largest:.6g}, beyond the largest 32-bit float ({FLOAT32_MAX:.6g}) "
+                                 "that Blender holds; R1, R2 or the scale are too large")
+    return scaled
+
+
+def fill_mesh(mesh, ring, co):
+    """The ring's vertices (co: their coordinates), faces, crease normals and
+    texture coordinates in a new Blender mesh."""
     faces = len(ring.faces) // 3
     mesh.vertices.add(len(ring.vertices) // 3)
-    mesh.vertices.foreach_set("co", [c * scale for c in ring.vertices])
+    mesh.vertices.foreach_set("co", co)
     mesh.loops.add(3 * faces)
     mesh.loops.foreach_set("vertex_index", ring.faces)
     mesh.polygons.add(faces)
@@ -128,11 +139,12 @@ class RingOperatorBase(bpy.types.Operator, object_utils.AddObjectHelper):
         values = {setting["key"]: setting_value(self, setting) for setting in self.settings}
         try:
             ring = addon_state.libraries().ring(values, math.degrees(self.crease_angle), addon_state.module_path(context))
+            co = coordinates(ring, self.scale)
         except native.VelornError as error:
             self.report({"ERROR"}, f"Velorn Ring: {error}")
             return {"CANCELLED"}
         mesh = bpy.data.meshes.new(OBJECT_NAME)
-        fill_mesh(mesh, ring, self.scale)
+        fill_mesh(mesh, ring, co)
         obj = object_utils.object_data_add(context, mesh, operator=self)
         for key, value in values.items():
             obj[key] = value

@@ -290,6 +290,19 @@ def test_findings(reports):
               f"{name}: report {reports.lines}, velorn run warns {warnings}")
 
 
+def test_beyond_float32():
+    """Points beyond 32-bit floats are an error, and no object."""
+    if ARGS.only and "beyond-float32" not in ARGS.only:
+        return
+    clear_scene()
+    try:
+        bpy.ops.mesh.velorn_ring_add(r1=1e38, scale=1000.0)
+        check(False, "points beyond 32-bit floats are an error")
+    except RuntimeError as error:
+        check("beyond the largest 32-bit float" in str(error), f"the error names the cause: {error}")
+    check(len(bpy.data.objects) == 0, "no object beyond 32-bit floats")
+
+
 def test_module_path(velorn_ring):
     """The preferences may name another module; a missing one is an error."""
     if ARGS.only and "module-path" not in ARGS.only:
@@ -317,18 +330,22 @@ def test_module_path(velorn_ring):
 def render_picture(path):
     """One Workbench picture of a twisted pentagon, for the README."""
     clear_scene()
-    bpy.ops.mesh.velorn_ring_add(aspect_rate="1", columns="5", twsit=2, type=1, scale=4.0)
+    bpy.ops.mesh.velorn_ring_add(aspect_rate="1", columns="5", twsit=2, type=1, r2=12.0)
     ring = bpy.context.active_object
     scene = bpy.context.scene
-    bpy.ops.object.camera_add(location=(0, -9.5, 6.5), rotation=(math.radians(55), 0, 0))
+    # The camera looks down at the ring from the front, at a distance that
+    # frames its bounding box.
+    radius = max(max(abs(c) for c in corner) for corner in ring.bound_box)
+    bpy.ops.object.camera_add(location=(0, -3.4 * radius, 2.4 * radius), rotation=(math.radians(55), 0, 0))
     scene.camera = bpy.context.active_object
     scene.render.engine = "BLENDER_WORKBENCH"
-    scene.display.shading.light = "STUDIO"
-    scene.display.shading.color_type = "SINGLE"
-    scene.display.shading.single_color = (0.83, 0.62, 0.21)
-    scene.display.shading.show_cavity = True
+    shading = scene.display.shading
+    shading.light = "STUDIO"
+    shading.color_type = "SINGLE"
+    shading.single_color = (0.83, 0.62, 0.21)
+    shading.show_cavity = True
+    shading.show_specular_highlight = True
     scene.render.resolution_x, scene.render.resolution_y = 800, 500
-    scene.render.film_transparent = False
     scene.render.filepath = path
     bpy.ops.render.render(write_still=True)
     check(os.path.getsize(path) > 10000 and ring.name == OBJECT_NAME, f"the picture {path}")
@@ -377,6 +394,7 @@ def main():
     else:
         test_table(reports)
         test_findings(reports)
+        test_beyond_float32()
         if ARGS.module:
             test_module_path(velorn_ring)
         if ARGS.picture:
