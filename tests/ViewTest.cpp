@@ -56,26 +56,28 @@ TEST(ViewQuery, RefusesWhatIsNoSettingAndChangesNothing) {
     std::string Query;
     std::string Says;
   } cases[] = {
-      {"Twist=1", "unknown setting 'Twist'"},
-      {"columns=5", "unknown setting 'columns'"},
-      {"Columns=5&Columns=6", "given twice"},
-      {"Columns", "has no value"},
-      {"Columns=", "whole number"},
-      {"Columns=4.0", "whole number"},
-      {"Columns=%204", "whole number"},
-      {"Columns=0x4", "whole number"},
-      {"Count=2147483648", "whole number"},
-      {"Count=%2B-1", "whole number"},
-      {"R1=abc", "finite decimal number"},
-      {"R1=12,5", "finite decimal number"},
-      {"R1=inf", "finite decimal number"},
-      {"R1=nan", "finite decimal number"},
-      {"R2=1e400", "finite decimal number"},
-      {"R2=%zz", "malformed percent escape"},
+      {"Twist=1", "Twist is not a key; did you mean Twsit?"},
+      {"columns=5", "columns is not a key; did you mean Columns?"},
+      {"Colour=5", "Colour is not a key (the keys are Type, Aspect rate,"},
+      {"Columns=5&Columns=6", "Columns is given twice"},
+      {"Columns", "Columns has no value"},
+      {"Columns=", "Columns is empty"},
+      {"Columns=4.0", "Columns '4.0' is not a whole number"},
+      {"Columns=4,5", "not a whole number"},
+      {"Columns=%204", "Columns ' 4' is not a number"},
+      {"Columns=0x4", "not a number"},
+      {"Count=2147483648", "Count '2147483648' is out of range: whole numbers run from -2147483648 to 2147483647"},
+      {"Count=%2B-1", "not a number"},
+      {"R1=abc", "R1 'abc' is not a number"},
+      {"R1=12,5", "R1 '12,5' is not a number in an address, where decimals take a full stop: 12.5"},
+      {"R1=inf", "not a number"},
+      {"R1=nan", "not a number"},
+      {"R2=1e400", "R2 '1e400' is out of range of a double"},
+      {"R2=%zz", "'R2=%zz' is not read: a malformed percent escape"},
       {"R2=1%2", "malformed percent escape"},
-      {"R1=" + std::string(65, '1'), "65 characters long"},
+      {"R1=" + std::string(65, '1'), "its value is 65 characters long"},
       {std::string(2049, '&'), "characters long; settings take at most 2048"},
-      {"R1=%00", "not '%00'"},
+      {"R1=%00", "R1 '%00' is not a number"},
   };
   for (const auto& c : cases) {
     RingSettings s;
@@ -85,6 +87,29 @@ TEST(ViewQuery, RefusesWhatIsNoSettingAndChangesNothing) {
     EXPECT_NE(error.find(c.Says), std::string::npos) << c.Query << ": " << error;
     EXPECT_TRUE(s.Type == 0 && s.Columns == 3) << c.Query;
   }
+}
+
+// A person's link: every good key applied, each problem one line, the
+// first of a key given twice kept.
+TEST(ViewQuery, LenientlyAppliesWhatItCanAndSaysWhatItPassesOver) {
+  RingSettings s;
+  s.R2 = 40;
+  const std::vector<std::string> problems =
+      ApplyQueryLeniently("Twist=3&Columns=5&R1=24,5&Count=2&Count=4&Type=abc&Aspect%20rate=1&R2", s);
+  const std::vector<std::string> expected = {
+      "Twist is not a key; did you mean Twsit?",
+      "R1 '24,5' is not a number in an address, where decimals take a full stop: 24.5",
+      "Count is given twice; the first is used",
+      "Type 'abc' is not a number",
+      "R2 has no value",
+  };
+  EXPECT_EQ(problems, expected);
+  EXPECT_EQ(s.Columns, 5);
+  EXPECT_EQ(s.Count, 2);
+  EXPECT_EQ(s.AspectRate, 1);
+  EXPECT_EQ(s.Type, RingSettings{}.Type);
+  EXPECT_EQ(s.R1, RingSettings{}.R1);
+  EXPECT_EQ(s.R2, 40.0);
 }
 
 TEST(ViewQuery, QueryOfReadsBackToTheSameSettings) {
@@ -171,7 +196,8 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
       {"/nothing", 404},
       {"/mesh.obj/../settings.ini", 404},
       {"/view.json?Columns=five", 400},
-      {"/?Twist=1", 400},
+      {"/view.json?Twist=1", 400},
+      {"/mesh.glb?Columns=5&Columns=5", 400},
       {"/mesh.stl?R1=" + std::string(5000, '1'), 414},
   };
   for (const auto& c : cases) {
@@ -182,11 +208,75 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
   EXPECT_EQ(site.Get("/view.json").Status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
 
+  // The page itself loads whatever its address holds.
+  EXPECT_EQ(site.Get("/?Twist=1&R1=abc").Status, 200);
+
   // A starting file's problems quote its bytes, UTF-8 or not.
   ViewSite quoting(Module, RingSettings{}, {"Tw\xFFst is not read"}, Folder.Path);
   const ViewResponse summary = quoting.Get("/view.json");
   ASSERT_EQ(summary.Status, 200) << summary.Body;
   EXPECT_EQ(nlohmann::json::parse(summary.Body)["findings"].size(), 1u);
+}
+
+// The page's summary reads its address as a person wrote it: good keys
+// applied, the rest findings, while /view.json refuses the same query.
+TEST_F(Site, ThePagesSummaryForgivesItsAddress) {
+  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  const ViewResponse r = site.Get("/link.json?Twist=3&Columns=5&R1=24,5");
+  ASSERT_EQ(r.Status, 200) << r.Body;
+  const nlohmann::json json = nlohmann::json::parse(r.Body);
+  EXPECT_EQ(json["settings"]["Columns"], 5);
+  EXPECT_EQ(json["settings"]["R1"], RingSettings{}.R1);
+  EXPECT_EQ(json["findings"][0], "the address: Twist is not a key; did you mean Twsit?");
+  EXPECT_EQ(json["findings"][1].get<std::string>().rfind("the address: R1 '24,5' is not a number", 0), 0u);
+  EXPECT_EQ(json["query"], QueryOf(RingSettings{}).replace(QueryOf(RingSettings{}).find("Columns=0"), 9, "Columns=5"));
+  EXPECT_EQ(site.Get("/view.json?Twist=3&Columns=5").Status, 400);
+}
+
+// A ring without triangles says so among its findings, as its mesh's 422 does.
+TEST_F(Site, ARingWithoutTrianglesIsAFinding) {
+  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  const nlohmann::json json = nlohmann::json::parse(site.Get("/view.json?R2=0").Body);
+  EXPECT_EQ(json["triangles"], 0);
+  const ViewResponse mesh = site.Get("/mesh.glb?R2=0");
+  EXPECT_EQ(mesh.Status, 422);
+  ASSERT_FALSE(json["findings"].empty());
+  EXPECT_EQ(json["findings"][0].get<std::string>() + "\n", mesh.Body);
+}
+
+// The summary and the mesh of one change take one execution of the module.
+TEST_F(Site, TheSummaryAndMeshOfOneSettingRunTheModuleOnce) {
+  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ASSERT_EQ(site.Get("/view.json?Columns=4").Status, 200);
+  ASSERT_EQ(site.Get("/mesh.glb?Columns=4").Status, 200);
+  ASSERT_EQ(site.Get("/mesh.obj?Columns=4&Twsit=0").Status, 200);
+  EXPECT_EQ(site.ModuleExecutions(), 1u);
+  ASSERT_EQ(site.Get("/mesh.glb?Columns=6").Status, 200);
+  EXPECT_EQ(site.ModuleExecutions(), 2u);
+}
+
+// A settings file opened in the page is read by the module's reader: its
+// values and its problems, whatever its encoding; nothing is left behind.
+TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
+  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  const std::string file = "[Setup]\r\nColumns=6\r\nTwist=2\r\nCount=5\r\n";
+  const ViewResponse r = site.Post("/open.json", "application/octet-stream", file);
+  ASSERT_EQ(r.Status, 200) << r.Body;
+  const nlohmann::json json = nlohmann::json::parse(r.Body);
+  EXPECT_EQ(json["settings"]["Columns"], 6);
+  EXPECT_EQ(json["settings"]["Count"], 5);
+  EXPECT_EQ(json["settings"]["Twsit"], 0);
+  EXPECT_EQ(json["findings"][0], "the file: Twist is not read; did you mean Twsit?");
+
+  const std::string utf16("\xFF\xFE[\0S\0e\0t\0u\0p\0]\0\n\0T\0y\0p\0e\0=\0\x34\0", 30);
+  const ViewResponse wide = site.Post("/open.json", "application/octet-stream", utf16);
+  ASSERT_EQ(wide.Status, 200) << wide.Body;
+  EXPECT_EQ(nlohmann::json::parse(wide.Body)["settings"]["Type"], 4);
+
+  EXPECT_EQ(site.Post("/open.json", "text/plain", file).Status, 415);
+  EXPECT_EQ(site.Post("/open.json", "application/octet-stream", std::string(MaxOpenedFileBytes + 1, ' ')).Status, 413);
+  EXPECT_EQ(site.Post("/view.json", "application/octet-stream", file).Status, 405);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
 }
 
 }  // namespace

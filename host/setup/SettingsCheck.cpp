@@ -37,7 +37,8 @@ size_t Distance(std::u16string_view a, std::u16string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The known key nearest to key, or null when none is near.
+}  // namespace
+
 const SettingKey* NearestKey(std::u16string_view key) {
   const SettingKey* best = nullptr;
   size_t bestDistance = std::numeric_limits<size_t>::max();
@@ -48,6 +49,8 @@ const SettingKey* NearestKey(std::u16string_view key) {
   const size_t shorter = std::min(key.size(), best->Key.size());
   return bestDistance <= std::max<size_t>(2, shorter / 3) && bestDistance < shorter ? best : nullptr;
 }
+
+namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "settings/SettingKeys.h"
 
 struct SettingFinding {
   std::string Key;       // as the file spells it, "Twsit" included
@@ -29,6 +32,10 @@ struct SettingsFindings {
   // passed over, such as "R1 \"12.5\" is not a number here ...".
   std::vector<std::string> Problems() const;
 };
+
+// The known key nearest to key (letter case aside), for "did you mean", or
+// null when none is near.
+const SettingKey* NearestKey(std::u16string_view key);
 
 // Reads the file at path (as for Execute) with the module's reader and
 // rules. Throws a Failure when the file cannot be read.

@@ -5,18 +5,24 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uCSType/RingSettings.h"
 
 // Eight keys and their values take far fewer characters than this.
 constexpr size_t MaxQueryLength = 2048;
 
-// Overlays the keys the query names on settings; keys it does not name keep
-// their value. Returns false, settings unchanged, with a one-line reason, for
-// a key that is not one of the eight (spelled as in the file), a key given
-// twice, a value that is not a number of the key's kind (a whole number in
-// the signed 32-bit range, or for "R1" and "R2" a finite decimal number with
-// a full stop), or a value or query too long to be one.
+// Overlays the keys the query names on settings, as a person's link is read:
+// each key that is one of the eight (spelled as in the file) with a value of
+// its kind (a whole number in the signed 32-bit range, or for "R1" and "R2" a
+// finite decimal number with a full stop) is applied, the first of a key
+// given twice wins, and everything else is passed over with one line saying
+// why ("Twist is not a key; did you mean Twsit?"), which this returns. Keys
+// the query does not name keep their value.
+std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings);
+
+// The same for a program's request: any such problem refuses the whole
+// query. Returns false, settings unchanged, with the first problem.
 bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& error);
 
 // The query that gives exactly these settings, all eight keys.

@@ -17,10 +17,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// A request line and headers longer than this are no view's; requests carry
-// no body.
+// A request line and headers longer than this are no view's; only a POST of
+// a settings file carries a body.
 constexpr uint32_t MaxHeaderBytes = 8192;
-constexpr uint64_t MaxBodyBytes = 0;
+constexpr uint64_t MaxBodyBytes = MaxOpenedFileBytes;
 constexpr auto IdleTimeout = std::chrono::seconds(30);
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -44,19 +44,24 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (ec == http::error::header_limit) return Send(Error(414, "the request is longer than 8192 bytes"), false);
     if (ec == http::error::body_limit || ec == http::error::unexpected_body)
-      return Send(Error(413, "requests to the viewer carry no body"), false);
+      return Send(Error(413, "a request to the viewer carries at most a settings file of " +
+                                 std::to_string(MaxBodyBytes) + " bytes"), false);
     if (ec) return Send(Error(400, "malformed request: " + ec.message()), false);
 
     const auto& request = Parser->get();
     const bool head = request.method() == http::verb::head;
-    if (request.method() != http::verb::get && !head) {
-      auto response = Error(405, "the viewer answers GET and HEAD only");
+    const std::string_view target(request.target().data(), request.target().size());
+    const bool post = request.method() == http::verb::post && ViewSite::Posted(target.substr(0, target.find('?')));
+    if (request.method() != http::verb::get && !head && !post) {
+      auto response = Error(405, "the viewer answers GET and HEAD, and POST to /open.json");
       response.set(http::field::allow, "GET, HEAD");
       return Send(std::move(response), false);
     }
+    if (!post && !request.body().empty()) return Send(Error(413, "a GET or HEAD carries no body"), false);
     ViewResponse answer;
     try {
-      answer = Site.Get(std::string_view(request.target().data(), request.target().size()));
+      const auto type = request[http::field::content_type];
+      answer = post ? Site.Post(target, std::string_view(type.data(), type.size()), request.body()) : Site.Get(target);
     } catch (const std::exception& e) {
       return Send(Error(500, e.what()), false);
     }

@@ -8,8 +8,10 @@
 
 #include "host/common/Failure.h"
 #include "host/mesh/Mesh.h"
+#include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
 #include "host/setup/SettingsCheck.h"
+#include "host/module/Execution.h"
 #include "host/setup/SettingsFile.h"
 #include "host/view/ViewQuery.h"
 #include "host/view/WebAssets.h"
@@ -21,6 +23,19 @@ namespace {
 
 // Longer targets are no view of the settings.
 constexpr size_t MaxTargetLength = MaxQueryLength + 64;
+
+// Executions kept for a repeated request.
+constexpr size_t RecentExecutions = 8;
+
+// A path as the module takes it: UTF-8.
+std::string HostName(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::u8string name = path.u8string();
+  return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+#else
+  return path.string();
+#endif
+}
 
 ViewResponse Text(int status, const std::string& message) {
   return {status, "text/plain; charset=utf-8", message + "\n", "", false};
@@ -82,41 +97,44 @@ ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::v
                    std::filesystem::path folder)
     : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(std::move(folder)) {}
 
-Grid ViewSite::Execute(const RingSettings& settings, std::vector<std::string>* findings) {
+std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& settings) {
+  const std::string key = QueryOf(settings);
   const std::string text = SettingsFileText(settings, QueryDecimalSeparator());
   std::lock_guard<std::mutex> lock(Executing);
+  for (const auto& [query, outcome] : Recent)
+    if (query == key) return outcome;
   const std::filesystem::path path = Folder / ("settings-" + std::to_string(++Executions) + ".ini");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) throw std::runtime_error("cannot write a settings file in " + Folder.string());
   }
-#ifdef _WIN32
-  const std::u8string name = path.u8string();
-  const std::string hostName(reinterpret_cast<const char*>(name.data()), name.size());
-#else
-  const std::string hostName = path.string();
-#endif
-  Grid grid;
+  const std::string hostName = HostName(path);
+  auto outcome = std::make_shared<Outcome>();
   std::string error;
-  const bool read = ReadGrid(::Execute(Module, hostName, 0, {}), grid, error);
-  if (read && findings != nullptr) {
+  const bool read = ReadGrid(::Execute(Module, hostName, 0, {}), outcome->Points, error);
+  if (read) {
     try {
-      *findings = FindingsOf(CheckSettingsFile(hostName));
+      outcome->Findings = FindingsOf(CheckSettingsFile(hostName));
     } catch (const Failure& f) {
-      findings->push_back(f.Message);
+      outcome->Findings.push_back(f.Message);
     }
   }
   std::error_code ec;
   std::filesystem::remove(path, ec);
   if (!read) throw std::runtime_error(error);
-  return grid;
+  Recent.emplace_front(key, outcome);
+  if (Recent.size() > RecentExecutions) Recent.pop_back();
+  return outcome;
 }
 
-std::string ViewSite::Summary(const RingSettings& settings) {
-  std::vector<std::string> findings;
-  const Grid grid = Execute(settings, &findings);
+std::string ViewSite::Summary(const RingSettings& settings, const std::vector<std::string>& notes) {
+  const std::shared_ptr<const Outcome> outcome = Execute(settings);
+  const Grid& grid = outcome->Points;
   const Mesh mesh = BuildMesh(grid, settings);
+  std::vector<std::string> findings = notes;
+  findings.insert(findings.end(), outcome->Findings.begin(), outcome->Findings.end());
+  for (const std::string& warning : MeshWarnings(grid, mesh, settings)) findings.push_back(warning);
   for (const std::string& problem : StartProblems) findings.push_back("the starting file: " + problem);
   const nlohmann::json summary = {
       {"module", Utf16ToUtf8(Module.Name())},
@@ -127,9 +145,58 @@ std::string ViewSite::Summary(const RingSettings& settings) {
       {"triangles", mesh.Faces.size()},
       {"findings", findings},
       {"keys", KeysJson()},
+      {"decimalSeparator", Utf16ToUtf8(std::u16string(1, QueryDecimalSeparator()))},
+      {"maxOpenedFileBytes", MaxOpenedFileBytes},
   };
   // Findings quote the file's own text, which need not be UTF-8.
   return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+uint64_t ViewSite::ModuleExecutions() {
+  std::lock_guard<std::mutex> lock(Executing);
+  return Executions;
+}
+
+bool ViewSite::Posted(std::string_view path) { return path == "/open.json"; }
+
+ViewResponse ViewSite::Post(std::string_view target, std::string_view contentType, std::string_view body) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  if (!Posted(path)) return Text(405, "only /open.json takes a POST");
+  if (contentType.substr(0, contentType.find(';')) != "application/octet-stream")
+    return Text(415, "/open.json takes the settings file's bytes as application/octet-stream");
+  if (body.size() > MaxOpenedFileBytes)
+    return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
+                         std::to_string(MaxOpenedFileBytes));
+  try {
+    std::filesystem::path file;
+    {
+      std::lock_guard<std::mutex> lock(Executing);
+      file = Folder / ("opened-" + std::to_string(++OpenedFiles) + ".ini");
+    }
+    const std::string hostName = HostName(file);
+    RingSettings settings;
+    std::vector<std::string> notes;
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(body.data(), static_cast<std::streamsize>(body.size()));
+      if (!out.flush()) throw std::runtime_error("cannot write a settings file in " + Folder.string());
+    }
+    try {
+      settings = SettingsUsed(hostName);
+      for (const std::string& problem : CheckSettingsFile(hostName).Problems()) notes.push_back("the file: " + problem);
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+      throw;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return {200, "application/json", Summary(settings, notes), "", false};
+  } catch (const Failure& f) {
+    return Text(500, f.Message);
+  } catch (const std::exception& e) {
+    return Text(500, e.what());
+  }
 }
 
 ViewResponse ViewSite::Get(std::string_view target) {
@@ -141,31 +208,40 @@ ViewResponse ViewSite::Get(std::string_view target) {
   const std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
 
   const std::string format = MeshFormatOf(path);
-  const bool generated = path == "/" || path == "/view.json" || path == "/settings.ini" || !format.empty();
+  const bool generated =
+      path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || !format.empty();
   if (!generated) {
     if (const WebAsset* asset = FindWebAsset(path))
       return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(asset->Data), asset->Size), "", true};
     return Text(404, "nothing here: " + std::string(path) +
-                         " (the viewer serves /, /view.json, /settings.ini, /mesh.glb, /mesh.stl and /mesh.obj)");
+                         " (the viewer serves /, /view.json, /link.json, /settings.ini, /mesh.glb, /mesh.stl and /mesh.obj)");
   }
 
   if (query.size() > MaxQueryLength)
     return Text(414, "the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
                          std::to_string(MaxQueryLength));
+  // The page and the summary it asks for read the address as a person wrote
+  // it; programs get a 400 for what they cannot mean.
+  if (path == "/") {
+    const WebAsset* page = FindWebAsset("/index.html");
+    return {200, page->ContentType, std::string(reinterpret_cast<const char*>(page->Data), page->Size), "", false};
+  }
   RingSettings settings = Start;
+  std::vector<std::string> notes;
   std::string error;
-  if (!ApplyQuery(query, settings, error)) return Text(400, error);
+  if (path == "/link.json") {
+    for (const std::string& problem : ApplyQueryLeniently(query, settings)) notes.push_back("the address: " + problem);
+  } else if (!ApplyQuery(query, settings, error)) {
+    return Text(400, error);
+  }
 
   try {
-    if (path == "/") {
-      const WebAsset* page = FindWebAsset("/index.html");
-      return {200, page->ContentType, std::string(reinterpret_cast<const char*>(page->Data), page->Size), "", false};
-    }
-    if (path == "/view.json") return {200, "application/json", Summary(settings), "", false};
+    if (path == "/view.json" || path == "/link.json") return {200, "application/json", Summary(settings, notes), "", false};
     if (path == "/settings.ini")
       return {200, "application/octet-stream", SettingsFileText(settings, QueryDecimalSeparator()), "settings.ini",
               false};
-    const Grid grid = Execute(settings);
+    const std::shared_ptr<const Outcome> outcome = Execute(settings);
+    const Grid& grid = outcome->Points;
     const Mesh mesh = BuildMesh(grid, settings);
     // Settings whose ring has no triangles, or coordinates the format cannot
     // hold, have no file.

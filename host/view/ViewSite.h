@@ -4,15 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/module/Execution.h"
 #include "host/module/ModuleLoader.h"
 #include "uCSType/RingSettings.h"
+
+// A settings file opened in the page is read from a body of at most this.
+constexpr size_t MaxOpenedFileBytes = 64 * 1024;
 
 struct ViewResponse {
   int Status = 200;
@@ -33,11 +40,27 @@ class ViewSite {
   // The answer to a GET of target, the path and query of the request line.
   ViewResponse Get(std::string_view target);
 
+  // The answer to a POST of body to target: "/open.json" reads the body as a
+  // settings file, with the module's reader. contentType is the request's.
+  ViewResponse Post(std::string_view target, std::string_view contentType, std::string_view body);
+
+  // The paths Post answers.
+  static bool Posted(std::string_view path);
+
+  // How many times the module has run.
+  uint64_t ModuleExecutions();
+
  private:
-  // One execution for the settings; one at a time, whatever thread calls.
-  // With findings, also what velorn check says about their settings file.
-  Grid Execute(const RingSettings& settings, std::vector<std::string>* findings = nullptr);
-  std::string Summary(const RingSettings& settings);
+  struct Outcome {
+    Grid Points;
+    std::vector<std::string> Findings;  // what velorn check says about the settings file
+  };
+  // One execution for the settings, unless one of the last few had the same
+  // settings (a page asks for the summary and the mesh of each change); one
+  // at a time, whatever thread calls.
+  std::shared_ptr<const Outcome> Execute(const RingSettings& settings);
+  // The summary of the settings; notes come first among the findings.
+  std::string Summary(const RingSettings& settings, const std::vector<std::string>& notes = {});
 
   const LoadedModule& Module;
   const RingSettings Start;
@@ -45,4 +68,6 @@ class ViewSite {
   const std::filesystem::path Folder;
   std::mutex Executing;
   uint64_t Executions = 0;
+  uint64_t OpenedFiles = 0;
+  std::deque<std::pair<std::string, std::shared_ptr<const Outcome>>> Recent;  // by QueryOf, newest first
 };
