@@ -3,8 +3,6 @@
 // mask. The flag and the grid size must be legal, the closing copies must
 // hold bit for bit, and every byte the module may not write must still be
 // the host's.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ScratchFile.h"
 #include "settings/Utf16.h"
 #include "uCSType/uCSType.h"
 
@@ -38,7 +37,7 @@ bool Written(size_t offset, int n, int m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> original = HostBytes();
   static std::vector<uint8_t> buffer = original;
-  static const std::string path = "/tmp/velorn-fuzz-exec-" + std::to_string(getpid()) + ".ini";
+  static const std::string path = ScratchFile("velorn-fuzz-exec");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);

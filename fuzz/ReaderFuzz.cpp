@@ -4,8 +4,6 @@
 // three rules, is compared with a second, deliberately plain implementation
 // written here (the reader holds the whole file, decoded, and searches it
 // line by line): any disagreement is a finding.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/ScratchFile.h"
 #include "settings/ConvertRules.h"
 #include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
@@ -223,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(text);
     return 0;
   }
-  static const std::string path = "/tmp/velorn-fuzz-reader-" + std::to_string(getpid()) + ".ini";
+  static const std::string path = ScratchFile("velorn-fuzz-reader");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data + 1, 1, size - 1, f);

@@ -128,16 +128,16 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   chmod(File("shared/mine.obj").c_str(), 0444);
   chmod(File("ring.ini").c_str(), 0644);
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  Result r = Velorn({"run", File("ring.ini"), "-o", File("shared/mine.obj")}, nobody);
+  Result r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/mine.obj")}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("Permission denied"), std::string::npos) << r.Err;
   EXPECT_EQ(Slurp(File("shared/mine.obj")), "old");
   EXPECT_EQ(Mode(File("shared/mine.obj")) & 07777, 0444u);
-  r = Velorn({"run", File("ring.ini"), "-o", File("not-here.obj")}, nobody);
+  r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("not-here.obj")}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_FALSE(fs::exists(File("not-here.obj")));
   // What nobody may write, nobody writes, with the usual mode.
-  r = Velorn({"run", File("ring.ini"), "-o", File("shared/theirs.obj")}, "umask 022; " + nobody);
+  r = Shell("umask 022; " + CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/theirs.obj")}));
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Mode(File("shared/theirs.obj")) & 07777, 0644u);
   EXPECT_TRUE(Leftovers(shared).empty());
@@ -184,7 +184,7 @@ TEST_F(HostFiles, SignalsLeaveNoTemporaryFiles) {
   ASSERT_EQ(mkfifo(File("stuck.stl").c_str(), 0644), 0);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string ini = File("ring.ini"), obj = File("done.obj"), fifo = File("stuck.stl");
-    std::vector<std::string> args = {VELORN_HOST, "run", ini, "-o", obj, "-o", fifo};
+    std::vector<std::string> args = {HostPath(), "run", ini, "-o", obj, "-o", fifo};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -199,7 +199,7 @@ TEST_F(HostFiles, SignalsLeaveNoTemporaryFiles) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VELORN_HOST, nullptr, &attr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, &attr, argv.data(), environ), 0);
     posix_spawnattr_destroy(&attr);
     // Wait until the finished output sits in its temporary file.
     while (Leftovers(Dir.Path).empty()) usleep(2000);

@@ -1,5 +1,7 @@
 #include "host/view/ViewServer.h"
 
+#include <utility>  // before Asio: its awaitable.hpp uses std::exchange without it
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
