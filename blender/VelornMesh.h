@@ -12,8 +12,10 @@
 extern "C" {
 #endif
 
-#ifdef _WIN32
+#if defined(_WIN32) && defined(VELORN_MESH_BUILDING)
 #define VELORN_MESH_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define VELORN_MESH_API __declspec(dllimport)
 #else
 #define VELORN_MESH_API __attribute__((visibility("default")))
 #endif
