@@ -101,8 +101,11 @@ def fill_mesh(mesh, ring, co):
     uv_layer.data.foreach_set("uv", ring.face_uvs)
     # Custom split normals: the library's normal at each face corner. Where
     # two faces of an edge get different normals, Blender marks the edge sharp.
-    mesh.use_auto_smooth = True
-    mesh.auto_smooth_angle = math.pi
+    # Before Blender 4.1 custom normals need auto smooth, here at 180 degrees
+    # so that the normals alone decide.
+    if hasattr(mesh, "use_auto_smooth"):
+        mesh.use_auto_smooth = True
+        mesh.auto_smooth_angle = math.pi
     normals = ring.normals
     mesh.normals_split_custom_set([normals[3 * n : 3 * n + 3] for n in ring.face_normals])
     mesh.update()
