@@ -108,52 +108,79 @@ void FloorTrigAndStore(benchmark::State& state) {
   }
 }
 
-// One call of the module's sine, and of the C library's in the same process,
-// on the same angles; arguments: 0 for angles below 16 pi (the section
-// angles and the default rings), 1 for angles up to 2^34 (rings of many
-// turns). The sum keeps every call.
+// One call of the module's sine, cosine or both against the C library's and
+// LLVM libc's correctly rounded ones, in the same process on the same
+// angles. Ranges: 0 |x| < pi / 4, both signs; 1 [0, 16 pi); 2 [0, 2048);
+// 3 the angles sweeps form (section, ring and winding angles of the three
+// grids for turn counts of both signs, multiples of pi / 2 among them, in
+// the order a sweep takes them); 4 [0, 2^34). Throughput: the calls are
+// independent; latency: each argument waits for the last result.
+constexpr int Ranges = 5;
+
 std::vector<double> Angles(int range) {
-  std::vector<double> x(4096);
+  std::vector<double> x;
+  if (range == 3) {
+    const int grids[3][2] = {{33, 33}, {65, 17}, {129, 9}};
+    const int counts[] = {1, 2, 3, 5, -1, 7, 10, -3, 64, 1000};
+    while (x.size() < 4096)
+      for (const auto& grid : grids) {
+        for (int j = 0; j < grid[1] - 1; ++j) x.push_back((j * TwoPi) / (grid[1] - 1));
+        for (const int count : counts) {
+          const double step = (count * TwoPi) / (grid[0] - 1);
+          for (int i = 0; i < grid[0] - 1; ++i) x.push_back(step * i);
+        }
+      }
+    x.resize(4096);
+    return x;
+  }
+  const double width[] = {3.141592653589793 / 4, 16 * 3.141592653589793, 2048, 0, 0x1p34};
   uint64_t state = 88172645463325252u;
-  for (double& v : x) {
+  for (int n = 0; n < 4096; ++n) {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    v = static_cast<double>(state >> 11) * 0x1p-53 * (range == 0 ? 16 * 3.141592653589793 : 0x1p34);
+    const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+    x.push_back(range == 0 ? (2 * unit - 1) * width[0] : unit * width[range]);
   }
   return x;
 }
 
-template <double (*F)(double)>
+// The anchors, in a form the templates take.
+extern "C" double llvm_libc_sin(double);
+extern "C" double llvm_libc_cos(double);
+extern "C" void llvm_libc_sincos(double, double*, double*);
+double LibcSin(double x) { return std::sin(x); }
+double LibcCos(double x) { return std::cos(x); }
+void ModuleSinCos(double x, double* s, double* c) { SinCos(x, *s, *c); }
+void LibcSinCos(double x, double* s, double* c) { sincos(x, s, c); }
+
+// The sum keeps every call; in latency runs the next argument adds the
+// result times zero (which is zero) to wait for it.
+template <double (*F)(double), bool Latency>
 void OneCall(benchmark::State& state) {
   const std::vector<double> x = Angles(static_cast<int>(state.range(0)));
   size_t k = 0;
-  double sum = 0;
+  double sum = 0, last = 0;
   for (auto _ : state) {
-    sum += F(x[k]);
+    const double v = F(Latency ? x[k] + last * 0.0 : x[k]);
+    if constexpr (Latency) last = v;
+    else sum += v;
     k = (k + 1) & 4095;
   }
-  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(sum + last);
 }
 
-double LibcSin(double x) { return std::sin(x); }
-
-// Both at once, as the sweep asks for them, against the C library's sine and
-// cosine of the same angle (which the compiler merges into one call).
-template <bool Libc>
+template <void (*F)(double, double*, double*), bool Latency>
 void BothCall(benchmark::State& state) {
   const std::vector<double> x = Angles(static_cast<int>(state.range(0)));
   size_t k = 0;
-  double sum = 0;
+  double sum = 0, last = 0;
   for (auto _ : state) {
     double s, c;
-    if constexpr (Libc) {
-      s = std::sin(x[k]), c = std::cos(x[k]);
-    } else {
-      SinCos(x[k], s, c);
-    }
-    sum += s + c;
+    F(Latency ? x[k] + last * 0.0 : x[k], &s, &c);
+    if constexpr (Latency) last = s + c;
+    else sum += s + c;
     k = (k + 1) & 4095;
   }
-  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(sum + last);
 }
 
 void Grids(benchmark::internal::Benchmark* b) {
@@ -166,11 +193,18 @@ BENCHMARK(ReadSettingsOnly);
 BENCHMARK(SweepRingOnly)->Apply(Grids)->ArgNames({"aspect", "columns"});
 BENCHMARK(FloorFileRead);
 BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
-BENCHMARK(OneCall<Sin>)->Name("Sin")->Arg(0)->Arg(1)->ArgName("range");
-BENCHMARK(OneCall<Cos>)->Name("Cos")->Arg(0)->Arg(1)->ArgName("range");
-BENCHMARK(OneCall<LibcSin>)->Name("LibcSin")->Arg(0)->Arg(1)->ArgName("range");
-BENCHMARK(BothCall<false>)->Name("SinCos")->Arg(0)->Arg(1)->ArgName("range");
-BENCHMARK(BothCall<true>)->Name("LibcSinCos")->Arg(0)->Arg(1)->ArgName("range");
+#define VELORN_TRIG_BENCHMARK(Kind, F, Label)                                                    \
+  BENCHMARK(Kind<F, false>)->Name(Label)->DenseRange(0, Ranges - 1)->ArgName("range"); \
+  BENCHMARK(Kind<F, true>)->Name(Label "Latency")->DenseRange(0, Ranges - 1)->ArgName("range")
+VELORN_TRIG_BENCHMARK(OneCall, Sin, "Sin");
+VELORN_TRIG_BENCHMARK(OneCall, Cos, "Cos");
+VELORN_TRIG_BENCHMARK(BothCall, ModuleSinCos, "SinCos");
+VELORN_TRIG_BENCHMARK(OneCall, LibcSin, "LibcSin");
+VELORN_TRIG_BENCHMARK(OneCall, LibcCos, "LibcCos");
+VELORN_TRIG_BENCHMARK(BothCall, LibcSinCos, "LibcSinCos");
+VELORN_TRIG_BENCHMARK(OneCall, llvm_libc_sin, "LlvmSin");
+VELORN_TRIG_BENCHMARK(OneCall, llvm_libc_cos, "LlvmCos");
+VELORN_TRIG_BENCHMARK(BothCall, llvm_libc_sincos, "LlvmSinCos");
 
 }  // namespace
 

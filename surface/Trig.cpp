@@ -164,9 +164,6 @@ inline DoubleDouble TwoSum(double a, double b) {
   return {s, (a - av) + (b - bv)};
 }
 
-// The full reduction, apart, for the rare small argument that needs it.
-[[gnu::noinline, gnu::cold]] Reduced ReduceApart(double x) { return Reduce(x); }
-
 // Arguments below SmallLimit, the ring and section angles of most settings:
 // x = k step + b with step = 2 pi / 2048 and k = round(x / step) < 2^20,
 // by subtracting k times the step's three parts: k StepHi and k StepMid
@@ -174,11 +171,26 @@ inline DoubleDouble TwoSum(double a, double b) {
 // difference is below 2^-9); the rest is added exactly but for k StepLo's
 // rounding, 2^-111 at most, and the step's missing part, k 2^-131.9. b is
 // so within 2^-109.6 of its value, far below a result of at least 2^-9.4
-// (table angle not 0) or a result near |b| when |b| >= 2^-32; smaller b at
-// table angle 0, near a multiple of pi / 2, takes the full reduction. k
-// comes from a rounded product, so |b| may exceed half a step by 2^-32.6 of
-// one, which leaves every bound below as it is to its stated digits.
+// (table angle not 0) or a result near |b| when |b| >= 2^-32. k comes from
+// a rounded product, so |b| may exceed half a step by 2^-32.6 of one, which
+// leaves every bound below as it is to its stated digits.
+//
+// Smaller b at table angle 0, x near a multiple of pi / 2 (k = 512 n with
+// n >= 1: x > 1.5, a multiple of 2^-52), takes the step's fourth part
+// (NearQuarterTurn): x - k StepHi, a multiple of 2^-52, less the exact
+// k StepMid, a multiple of 2^-75, is below 2^-31 and so exact; k StepLoHi is
+// exact and subtracted exactly; k StepTail, below 2^-90, rounds within
+// 2^-143, its sum with the low word within 2^-106 |b| + 2^-143, and the
+// step's missing part adds k 2^-168. b is within 2^-140 + 2^-106 |b| of its
+// value, and |b| >= 2^-61 (the closest a double below 2^34 comes to a
+// multiple of pi / 2): b to 2^-79 of itself.
 inline constexpr double SmallLimit = 0x1p11;
+
+[[gnu::always_inline]] inline DoubleDouble NearQuarterTurn(double k, double r) {
+  const double rm = r - k * StepMid;
+  const DoubleDouble rl = TwoSum(rm, -(k * StepLoHi));
+  return FastTwoSum(rl.Hi, rl.Lo - k * StepTail);
+}
 
 [[gnu::always_inline]] inline Reduced ReduceSmall(double x) {
   constexpr double shifter = 0x1.8p52;  // adding it rounds to a whole number
@@ -187,9 +199,9 @@ inline constexpr double SmallLimit = 0x1p11;
   const int index = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 2047);
   const double r = x - k * StepHi;
   const DoubleDouble rm = TwoSum(r, -(k * StepMid));
-  const DoubleDouble b = TwoSum(rm.Hi, rm.Lo - k * StepLo);
+  DoubleDouble b = TwoSum(rm.Hi, rm.Lo - k * StepLo);
   if ((index & 511) == 0 && std::fabs(b.Hi) < 0x1p-32) [[unlikely]]
-    return ReduceApart(x);
+    b = NearQuarterTurn(k, r);
   return {index, b.Hi, b.Lo};
 }
 
@@ -284,6 +296,71 @@ struct Tested {
 [[gnu::always_inline]] inline Tested Test(const RoughPair& y) {
   const Pair twice = y.Bound * 2.0;
   return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice)};
+}
+
+inline constexpr uint64_t SignBit = uint64_t{1} << 63;
+
+// v with its sign bit flipped where sign's is set: in the vector unit, where
+// both already are, not through an integer register.
+[[gnu::always_inline]] inline double FlipSign(double v, double sign) {
+  const PairBits signBit = {uint64_t{1} << 63, uint64_t{1} << 63};
+  return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(Pair{v, v}) ^
+                                (reinterpret_cast<PairBits>(Pair{sign, sign}) & signBit))[0];
+}
+
+// The rough bound's share for the rounding of the product: none at table
+// angle 0, where it is exact.
+inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
+
+// (-1)^negative sin(x + quarter pi / 2) from the rough evaluation of one
+// lane, without branches: the lane of RoughBoth that holds it, the same
+// operations on the same values. The cosine's lane is the sine's with S, C
+// turned to C, -S; a lower quadrant, or negative, negates the table's
+// values and with them every term, exactly (round-to-nearest is
+// symmetric), so the bits are those of the pair's lane, negated; the table
+// side waits for the index only, not for b. False where the rounding test
+// cannot decide.
+[[gnu::always_inline]] inline bool RoughOne(const Reduced& r, int quarter, int negative, double& value) {
+  static constexpr double unit[2] = {1.0, -1.0};
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const int lane = quadrant & 1;
+  const double sign = unit[(quadrant >> 1) ^ negative];
+  const double derivativeSign = sign * unit[lane];
+  const double* row = AngleTable[r.Index & 511];
+  const double a = row[2 * lane] * sign, al = row[2 * lane + 1] * sign;
+  const double d = row[2 - 2 * lane] * derivativeSign, dl = row[3 - 2 * lane] * derivativeSign;
+  const double bh = r.Bh, bl = r.Bl;
+  const SmallAngle e = Expand(bh, bl);
+  const double p = d * bh;
+  const double hi = a + p;
+  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
+  const double bound = std::fabs(hi) * QuickErrorBound + std::fabs(p) * ProductRounding[(r.Index & 511) == 0];
+  const double twice = bound * 2.0;
+  const double lower = hi + (lo - twice), upper = hi + (lo + twice);
+  value = lower;
+  return lower == upper;
+}
+
+// sin x and cos x for x > 0 from the rough evaluation of the pair, placed
+// without branches: the sine in lane 0 of the pair in even quadrants, in
+// lane 1 in odd ones, the cosine in the other, negated in the lower
+// quadrants each has there; the sine also takes the sign of sign (x's).
+// False where either test cannot decide.
+[[gnu::always_inline]] inline bool RoughPlaced(const Reduced& r, double sign, double& sine, double& cosine) {
+  constexpr uint64_t S = uint64_t{1} << 63, all = ~uint64_t{0};
+  alignas(16) static constexpr PairBits swap[4] = {{0, 0}, {all, all}, {0, 0}, {all, all}};
+  alignas(16) static constexpr PairBits negate[4] = {{0, 0}, {0, S}, {S, S}, {S, 0}};
+  const Tested t = Test(RoughBoth(r));
+  const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
+  const int quadrant = (r.Index >> 9) & 3;
+  const PairBits lower = reinterpret_cast<PairBits>(t.Lower);
+  const PairBits swapped = __builtin_shuffle(lower, PairBits{1, 0});
+  const PairBits placed = (lower & ~swap[quadrant]) | (swapped & swap[quadrant]);
+  const PairBits signs = negate[quadrant] ^ (reinterpret_cast<PairBits>(Pair{sign, 0.0}) & PairBits{S, 0});
+  const Pair result = reinterpret_cast<Pair>(placed ^ signs);
+  sine = result[0];
+  cosine = result[1];
+  return (equal[0] & equal[1]) != 0;
 }
 
 // Where sin(x + quarter pi / 2) (cos x for quarter 1) stands beside sin v
@@ -393,38 +470,100 @@ RoughResult RoughCos(double x) { return RoughOnly(std::fabs(x), 1); }
 
 }  // namespace trig
 
-double Sin(double x) {
+namespace trig {
+namespace {
+
+// The common arguments, 2^-26 <= |x| < SmallLimit, from x's bits in one
+// unsigned comparison.
+[[gnu::always_inline]] inline bool Common(uint64_t magnitude) {
+  constexpr uint64_t low = std::bit_cast<uint64_t>(0x1p-26), high = std::bit_cast<uint64_t>(SmallLimit);
+  return magnitude - low < high - low;
+}
+
+// sin(x + quarter pi / 2) for x > 0 in the fast range where the rough
+// evaluation could not decide: the exact one, and the multi-word path.
+[[gnu::noinline]] double Finish(double x, int index, double bh, double bl, int quarter) {
+  const Reduced r = {index, bh, bl};
+  const Place place = PlaceOf(r, quarter);
+  const double v = Exact(r, place.Lane == 1);
+  if (v != v) return quarter == 0 ? SlowSin(x) : SlowCos(x);
+  return place.Negative ? -v : v;
+}
+
+// Everything but the common arguments, apart so that their path keeps its
+// registers.
+[[gnu::noinline]] double SinApart(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
-  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowSin(x) : x - x;  // NaN for NaN and infinities
+  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? SlowSin(x) : x - x;  // NaN for NaN and infinities
   double v;
-  if (!trig::QuickOne(ax, 0, v)) [[unlikely]]
-    v = trig::Carefully(ax, 0);
+  if (!QuickOne(ax, 0, v)) [[unlikely]]
+    v = Carefully(ax, 0);
   return x < 0 ? -v : v;
 }
 
-double Cos(double x) {
+[[gnu::noinline]] double CosApart(double x) {
   const double ax = std::fabs(x);
   if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
-  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? trig::SlowCos(x) : x - x;
+  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? SlowCos(x) : x - x;
   double v;
-  if (!trig::QuickOne(ax, 1, v)) [[unlikely]]
-    v = trig::Carefully(ax, 1);
+  if (!QuickOne(ax, 1, v)) [[unlikely]]
+    v = Carefully(ax, 1);
+  return v;
+}
+
+[[gnu::noinline]] void SinCosApart(double x, double& sine, double& cosine) {
+  const double ax = std::fabs(x);
+  if (!(ax >= 0x1p-26 && ax < 0x1p34)) {
+    sine = SinApart(x);
+    cosine = CosApart(x);
+    return;
+  }
+  double s, c;
+  if (!QuickBoth(ax, s, c)) [[unlikely]] {
+    s = Carefully(ax, 0);
+    c = Carefully(ax, 1);
+  }
+  sine = x < 0 ? -s : s;
+  cosine = c;
+}
+
+}  // namespace
+}  // namespace trig
+
+double Sin(double x) {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const uint64_t magnitude = bits & ~trig::SignBit;
+  if (!trig::Common(magnitude)) [[unlikely]]
+    return trig::SinApart(x);
+  const double ax = std::bit_cast<double>(magnitude);
+  const trig::Reduced r = trig::ReduceSmall(ax);
+  double v;
+  if (!trig::RoughOne(r, 0, static_cast<int>(bits >> 63), v)) [[unlikely]]
+    return trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
+  return v;
+}
+
+double Cos(double x) {
+  const uint64_t magnitude = std::bit_cast<uint64_t>(x) & ~trig::SignBit;
+  if (!trig::Common(magnitude)) [[unlikely]]
+    return trig::CosApart(x);
+  const double ax = std::bit_cast<double>(magnitude);
+  const trig::Reduced r = trig::ReduceSmall(ax);
+  double v;
+  if (!trig::RoughOne(r, 1, 0, v)) [[unlikely]]
+    return trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
   return v;
 }
 
 void SinCos(double x, double& sine, double& cosine) {
-  const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-26 && ax < 0x1p34)) [[unlikely]] {
-    sine = Sin(x);
-    cosine = Cos(x);
-    return;
+  const uint64_t magnitude = std::bit_cast<uint64_t>(x) & ~trig::SignBit;
+  if (!trig::Common(magnitude)) [[unlikely]]
+    return trig::SinCosApart(x, sine, cosine);
+  const double ax = std::bit_cast<double>(magnitude);
+  const trig::Reduced r = trig::ReduceSmall(ax);
+  if (!trig::RoughPlaced(r, x, sine, cosine)) [[unlikely]] {
+    sine = trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
+    cosine = trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
   }
-  double s, c;
-  if (!trig::QuickBoth(ax, s, c)) [[unlikely]] {
-    s = trig::Carefully(ax, 0);
-    c = trig::Carefully(ax, 1);
-  }
-  sine = x < 0 ? -s : s;
-  cosine = c;
 }

@@ -113,6 +113,11 @@ inline constexpr double StepHi = 0x1.921fb54400000p-9;
 inline constexpr double StepMid = 0x1.0b4611a600000p-43;
 inline constexpr double StepLo = 0x1.3198a2e037073p-78;
 inline constexpr double InvStep = 0x1.45f306dc9c883p+8;
+// StepLo in two parts for arguments near a multiple of pi / 2: StepLoHi
+// has 33 significant bits; the four parts differ from the step by less than
+// 2^-168.
+inline constexpr double StepLoHi = 0x1.3198a2e000000p-78;
+inline constexpr double StepTail = 0x1.b839a252049c1p-113;
 
 // sin and cos of 2 pi j / 2048 for j = 0 to 511 as double-doubles:
 // {sin hi, sin lo, cos hi, cos lo}.

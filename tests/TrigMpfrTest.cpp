@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -97,6 +98,17 @@ TEST(TrigMpfr, TablesHoldTheirConstants) {
     mpfr_cos(f, angle, MPFR_RNDN);
     expectDoubleDouble(f, trig::AngleTable[j][2], trig::AngleTable[j][3]);
   }
+  // The step's parts: the first ones of 33 significant bits, the sums within
+  // their stated distance of the step.
+  for (const double part : {trig::StepHi, trig::StepMid, trig::StepLoHi})
+    EXPECT_EQ(Bits(part) & ((uint64_t{1} << 20) - 1), 0u) << std::hexfloat << part;
+  auto stepMissing = [&](std::initializer_list<double> parts) {
+    mpfr_div_ui(f, t, 2048, MPFR_RNDN);
+    for (const double part : parts) mpfr_sub_d(f, f, part, MPFR_RNDN);
+    return std::log2(std::fabs(mpfr_get_d(f, MPFR_RNDN)));
+  };
+  EXPECT_LT(stepMissing({trig::StepHi, trig::StepMid, trig::StepLo}), -131);
+  EXPECT_LT(stepMissing({trig::StepHi, trig::StepMid, trig::StepLoHi, trig::StepTail}), -168);
   mpfr_clears(v, t, angle, f, static_cast<mpfr_ptr>(nullptr));
 }
 
