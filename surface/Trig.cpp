@@ -14,7 +14,8 @@
 //    below 2^34 comes to a multiple of pi / 2 is about 2^-61
 //    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
 //    Below 2048 an index and b come quicker from subtracting a whole number
-//    of table steps in three parts (ReduceSmall), b to within 2^-109.6.
+//    of table steps in three parts (ReduceSmall), b to within 2^-109.6, and
+//    in four near a multiple of pi / 2, b to 2^-79 of itself.
 // 3. sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
 //    the cosine, with S and C from a table of double-doubles, C b exact
 //    (Dekker's product: no fused multiply-add) and the two small terms,
@@ -32,6 +33,11 @@
 //    rounding test cannot decide: about one result in a hundred over
 //    arguments of every size, mostly small angles near a table angle
 //    close to 0, where C b is large beside the result.
+// 6. The common arguments, 2^-26 <= |x| < 2048, take one path without
+//    branches but the rounding test's: the sine or cosine lane of the rough
+//    evaluation picked by the table row's order, the signs of quadrant and
+//    argument carried by the table's values; Sin and Cos evaluate the one
+//    lane they need, SinCos both and places them by masks.
 #include "surface/Trig.h"
 
 #include <bit>
@@ -375,8 +381,6 @@ struct Place {
   return {quadrant & 1, quadrant >= 2};
 }
 
-[[gnu::always_inline]] inline double At(Place place, Pair v) { return place.Negative ? -v[place.Lane] : v[place.Lane]; }
-
 [[gnu::always_inline]] inline double RoundedOrNaN(DoubleDouble y) {
   const double bound = std::fabs(y.Hi) * (2 * QuickErrorBound);
   const double lower = y.Hi + (y.Lo - bound);
@@ -389,42 +393,6 @@ struct Place {
 [[gnu::noinline]] double Exact(const Reduced& r, bool cosine) {
   const int j = r.Index & 511;
   return RoundedOrNaN(cosine ? CosOfSum(j, r.Bh, r.Bl) : SinOfSum(j, r.Bh, r.Bl));
-}
-
-// sin x and cos x for x > 0 in the fast range from the rough evaluation;
-// false where its test cannot decide either.
-[[gnu::always_inline]] inline bool QuickBoth(double x, double& sine, double& cosine) {
-  const Reduced r = ReduceAny(x);
-  const Tested t = Test(RoughBoth(r));
-  if (!(t.Lower[0] == t.Upper[0] && t.Lower[1] == t.Upper[1])) [[unlikely]]
-    return false;
-  sine = At(PlaceOf(r, 0), t.Lower);
-  cosine = At(PlaceOf(r, 1), t.Lower);
-  return true;
-}
-
-// sin(x + quarter pi / 2) for x > 0 in the fast range from the rough
-// evaluation; false where its test cannot decide.
-[[gnu::always_inline]] inline bool QuickOne(double x, int quarter, double& value) {
-  const Reduced r = ReduceAny(x);
-  const Place place = PlaceOf(r, quarter);
-  const Tested t = Test(RoughBoth(r));
-  if (!(t.Lower[place.Lane] == t.Upper[place.Lane])) [[unlikely]]
-    return false;
-  value = At(place, t.Lower);
-  return true;
-}
-
-// The same, whatever it takes: the rough evaluation, the exact one, and the
-// multi-word path.
-[[gnu::noinline, gnu::cold]] double Carefully(double x, int quarter) {
-  const Reduced r = ReduceAny(x);
-  const Place place = PlaceOf(r, quarter);
-  const Tested t = Test(RoughBoth(r));
-  const int lane = place.Lane;
-  const double v = t.Lower[lane] == t.Upper[lane] ? t.Lower[lane] : Exact(r, lane == 1);
-  if (v != v) return quarter == 0 ? SlowSin(x) : SlowCos(x);
-  return place.Negative ? -v : v;
 }
 
 // The exact evaluation alone, unrounded.
@@ -491,41 +459,46 @@ namespace {
 }
 
 // Everything but the common arguments, apart so that their path keeps its
-// registers.
+// registers: first the rest of the fast range, the same way after the full
+// reduction.
 [[gnu::noinline]] double SinApart(double x) {
   const double ax = std::fabs(x);
+  if (ax >= SmallLimit && ax < 0x1p34) {
+    const Reduced r = Reduce(ax);
+    double v;
+    if (!RoughOne(r, 0, x < 0, v)) [[unlikely]]
+      return FlipSign(Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
+    return v;
+  }
   if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
-  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? SlowSin(x) : x - x;  // NaN for NaN and infinities
-  double v;
-  if (!QuickOne(ax, 0, v)) [[unlikely]]
-    v = Carefully(ax, 0);
-  return x < 0 ? -v : v;
+  return ax <= 0x1.fffffffffffffp1023 ? SlowSin(x) : x - x;  // NaN for NaN and infinities
 }
 
 [[gnu::noinline]] double CosApart(double x) {
   const double ax = std::fabs(x);
+  if (ax >= SmallLimit && ax < 0x1p34) {
+    const Reduced r = Reduce(ax);
+    double v;
+    if (!RoughOne(r, 1, 0, v)) [[unlikely]]
+      return Finish(ax, r.Index, r.Bh, r.Bl, 1);
+    return v;
+  }
   if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
-  if (!(ax < 0x1p34)) return ax <= 0x1.fffffffffffffp1023 ? SlowCos(x) : x - x;
-  double v;
-  if (!QuickOne(ax, 1, v)) [[unlikely]]
-    v = Carefully(ax, 1);
-  return v;
+  return ax <= 0x1.fffffffffffffp1023 ? SlowCos(x) : x - x;
 }
 
 [[gnu::noinline]] void SinCosApart(double x, double& sine, double& cosine) {
   const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-26 && ax < 0x1p34)) {
-    sine = SinApart(x);
-    cosine = CosApart(x);
+  if (ax >= SmallLimit && ax < 0x1p34) {
+    const Reduced r = Reduce(ax);
+    if (!RoughPlaced(r, x, sine, cosine)) [[unlikely]] {
+      sine = FlipSign(Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
+      cosine = Finish(ax, r.Index, r.Bh, r.Bl, 1);
+    }
     return;
   }
-  double s, c;
-  if (!QuickBoth(ax, s, c)) [[unlikely]] {
-    s = Carefully(ax, 0);
-    c = Carefully(ax, 1);
-  }
-  sine = x < 0 ? -s : s;
-  cosine = c;
+  sine = SinApart(x);
+  cosine = CosApart(x);
 }
 
 }  // namespace

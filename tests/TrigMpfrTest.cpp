@@ -161,6 +161,32 @@ TEST(TrigMpfr, RandomArgumentsCorrectlyRounded) {
   ExpectCorrectlyRounded(angles);
 }
 
+// Around every multiple of pi / 2 below the quick reduction's limit: the
+// nearest doubles, on both sides, and doubles about 2^-32 away, where the
+// reduction takes the step's fourth part.
+TEST(TrigMpfr, NearQuarterTurnsCorrectlyRounded) {
+  std::vector<double> angles;
+  mpfr_t m;
+  mpfr_init2(m, 300);
+  for (unsigned n = 1; n * 1.5707963267948966 < 2048; ++n) {
+    mpfr_const_pi(m, MPFR_RNDN);
+    mpfr_mul_ui(m, m, n, MPFR_RNDN);
+    mpfr_div_2ui(m, m, 1, MPFR_RNDN);
+    const double nearest = mpfr_get_d(m, MPFR_RNDN);
+    double below = nearest, above = nearest;
+    angles.push_back(nearest);
+    for (int k = 0; k < 16; ++k) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, INFINITY);
+      angles.insert(angles.end(), {below, above, -below});
+    }
+    for (const double offset : {0x1p-32, 0x1.0000001p-32, 0x0.fffffffp-32, 0x1p-33})
+      angles.insert(angles.end(), {nearest + offset, nearest - offset});
+  }
+  mpfr_clear(m);
+  ExpectCorrectlyRounded(angles);
+}
+
 // The published worst cases, every one, both signs.
 TEST(TrigMpfr, PublishedWorstCasesCorrectlyRounded) {
   const std::vector<double> angles = trig_worst_cases::Read(VELORN_TRIG_WORST_CASES);
