@@ -112,6 +112,12 @@ std::string Description() {
   return d.dump();
 }
 
+bool IsInt32(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()};
+  return value.is_number_integer() && value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+         value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+}
+
 char* CopyText(const std::string& text) {
   char* copy = new char[text.size() + 1];
   std::memcpy(copy, text.data(), text.size() + 1);
@@ -165,9 +171,7 @@ int64_t VelornMeshSettingsFile(const char* valuesJson, uint16_t separator, const
       for (const SettingKey& k : SettingKeys)
         if (Utf16ToUtf8(k.Key) == name) key = &k;
       if (key == nullptr) throw Failure{"\"" + name + "\" is not a setting"};
-      const bool fits = key->Rule == SettingRule::Integer   ? value.is_number_integer() &&
-                                                                value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                                                value.get<int64_t>() <= std::numeric_limits<int32_t>::max()
+      const bool fits = key->Rule == SettingRule::Integer   ? IsInt32(value)
                         : key->Rule == SettingRule::Boolean ? value.is_boolean()
                                                             : value.is_number() && std::isfinite(value.get<double>());
       if (!fits) throw Failure{name + " " + value.dump() + " is not a value the module reads"};

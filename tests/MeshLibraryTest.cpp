@@ -113,6 +113,10 @@ TEST_F(MeshLibrary, WritesSettingsFilesAsTheHost) {
     EXPECT_EQ(SettingsFile(values, separator), std::make_pair(static_cast<int64_t>(SettingsFileText(s, separator).size()),
                                                               SettingsFileText(s, separator)));
   EXPECT_EQ(SettingsFile("{}", u'.').second, SettingsFileText(RingSettings{}, u'.'));
+  RingSettings extremes;
+  extremes.Type = std::numeric_limits<int32_t>::min(), extremes.Count = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(SettingsFile(R"({"Type": -2147483648, "Count": 2147483647})", u'.').second,
+            SettingsFileText(extremes, u'.'));
   const struct {
     const char* Values;
     const char* Message;
@@ -120,6 +124,8 @@ TEST_F(MeshLibrary, WritesSettingsFilesAsTheHost) {
       {R"({"Twist": 1})", "\"Twist\" is not a setting"},
       {R"({"R1": "12"})", "R1 \"12\" is not a value the module reads"},
       {R"({"Type": 2147483648})", "Type 2147483648 is not a value the module reads"},
+      {R"({"Count": -2147483649})", "Count -2147483649 is not a value the module reads"},
+      {R"({"Twsit": 18446744073709551615})", "Twsit 18446744073709551615 is not a value the module reads"},
       {R"({"Columns": 1.5})", "Columns 1.5 is not a value the module reads"},
       {R"({"Crystallized": 1})", "Crystallized 1 is not a value the module reads"},
       {R"([1])", "the settings are not a JSON object"},
