@@ -14,7 +14,7 @@
 //    below 2^34 comes to a multiple of pi / 2 is about 2^-61
 //    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
 //    Below 2048 an index and b come quicker from subtracting a whole number
-//    of table steps in three parts (ReduceSmall), b to within 2^-109.6, and
+//    of table steps in three parts (ReduceSmall), b to within 2^-111, and
 //    in four near a multiple of pi / 2, b to 2^-79 of itself.
 // 3. sin(a + b) = S + C b + S (cos b - 1) + C (sin b - b), and likewise for
 //    the cosine, with S and C from a table of double-doubles, C b exact
@@ -171,15 +171,22 @@ inline DoubleDouble TwoSum(double a, double b) {
 }
 
 // Arguments below SmallLimit, the ring and section angles of most settings:
-// x = k step + b with step = 2 pi / 2048 and k = round(x / step) < 2^20,
-// by subtracting k times the step's three parts: k StepHi and k StepMid
-// are exact, and so is x - k StepHi (both are multiples of 2^-62 and their
-// difference is below 2^-9); the rest is added exactly but for k StepLo's
-// rounding, 2^-111 at most, and the step's missing part, k 2^-131.9. b is
-// so within 2^-109.6 of its value, far below a result of at least 2^-9.4
-// (table angle not 0) or a result near |b| when |b| >= 2^-32. k comes from
-// a rounded product, so |b| may exceed half a step by 2^-32.6 of one, which
-// leaves every bound below as it is to its stated digits.
+// x = k step + b with step = 2 pi / 2048 and k = round(x / step) < 2^18.4,
+// by subtracting k times the step's three parts. k StepHi and k StepMid
+// are exact, and so is r = x - k StepHi (both are multiples of 2^-62 and
+// their difference is below 2^-9). r - k StepMid is exact too, as the two
+// words of a FastTwoSum: below 2^-22 it is a multiple of 2^-75 (for k > 0,
+// x >= step / 2 is a multiple of 2^-62) and fits a double; above, |r| >
+// 2^-22.3 exceeds |k StepMid| < 2^-24.5. The low word then takes k StepLo,
+// below 2^-59.4, with one rounding of 2^-112.3 at most, and the step's
+// missing part is k 2^-131.9: b, as Bh + Bl, is within 2^-111 of its
+// value, far below a result of at least 2^-9.4 (table angle not 0) or a
+// result near |b| when |b| >= 2^-32. Bl is not normalized (up to 2^-59.4):
+// the evaluations take it in products and in b^2 and b^3 to first order,
+// which holds for |Bl| below 2^-27 |Bh|, as it is where the result is near
+// |b|, and costs far below the result elsewhere. k comes from a rounded
+// product, so |b| may exceed half a step by 2^-32.6 of one, which leaves
+// every bound below as it is to its stated digits.
 //
 // Smaller b at table angle 0, x near a multiple of pi / 2 (k = 512 n with
 // n >= 1: x > 1.5, a multiple of 2^-52), takes the step's fourth part
@@ -204,11 +211,12 @@ inline constexpr double SmallLimit = 0x1p11;
   const double k = shifted - shifter;
   const int index = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 2047);
   const double r = x - k * StepHi;
-  const DoubleDouble rm = TwoSum(r, -(k * StepMid));
-  DoubleDouble b = TwoSum(rm.Hi, rm.Lo - k * StepLo);
-  if ((index & 511) == 0 && std::fabs(b.Hi) < 0x1p-32) [[unlikely]]
-    b = NearQuarterTurn(k, r);
-  return {index, b.Hi, b.Lo};
+  const DoubleDouble rm = FastTwoSum(r, -(k * StepMid));
+  if ((index & 511) == 0 && std::fabs(rm.Hi) < 0x1p-32) [[unlikely]] {
+    const DoubleDouble b = NearQuarterTurn(k, r);
+    return {index, b.Hi, b.Lo};
+  }
+  return {index, rm.Hi, rm.Lo - k * StepLo};
 }
 
 [[gnu::always_inline]] inline Reduced ReduceAny(double x) { return x < SmallLimit ? ReduceSmall(x) : Reduce(x); }
@@ -327,21 +335,25 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // side waits for the index only, not for b. False where the rounding test
 // cannot decide.
 [[gnu::always_inline]] inline bool RoughOne(const Reduced& r, int quarter, int negative, double& value) {
-  static constexpr double unit[2] = {1.0, -1.0};
-  const int quadrant = ((r.Index >> 9) + quarter) & 3;
-  const int lane = quadrant & 1;
-  const double sign = unit[(quadrant >> 1) ^ negative];
-  const double derivativeSign = sign * unit[lane];
+  // For quadrant and negative: where the value and the derivative stand in
+  // the table's row, and their signs.
+  struct Lane {
+    int Value, Derivative;
+    double Sign, DerivativeSign;
+  };
+  static constexpr Lane lanes[8] = {{0, 2, 1.0, 1.0},  {0, 2, -1.0, -1.0}, {2, 0, 1.0, -1.0}, {2, 0, -1.0, 1.0},
+                                    {0, 2, -1.0, -1.0}, {0, 2, 1.0, 1.0},  {2, 0, -1.0, 1.0}, {2, 0, 1.0, -1.0}};
+  const Lane& lane = lanes[((((r.Index >> 9) + quarter) & 3) << 1) | negative];
   const double* row = AngleTable[r.Index & 511];
-  const double a = row[2 * lane] * sign, al = row[2 * lane + 1] * sign;
-  const double d = row[2 - 2 * lane] * derivativeSign, dl = row[3 - 2 * lane] * derivativeSign;
+  const double a = row[lane.Value] * lane.Sign, al = row[lane.Value + 1] * lane.Sign;
+  const double d = row[lane.Derivative] * lane.DerivativeSign, dl = row[lane.Derivative + 1] * lane.DerivativeSign;
   const double bh = r.Bh, bl = r.Bl;
   const SmallAngle e = Expand(bh, bl);
   const double p = d * bh;
   const double hi = a + p;
   const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
-  const double bound = std::fabs(hi) * QuickErrorBound + std::fabs(p) * ProductRounding[(r.Index & 511) == 0];
-  const double twice = bound * 2.0;
+  // The bound of RoughBoth, doubled by its factors (exactly).
+  const double twice = std::fabs(hi) * (2 * QuickErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
   const double lower = hi + (lo - twice), upper = hi + (lo + twice);
   value = lower;
   return lower == upper;
