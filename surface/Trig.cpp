@@ -294,8 +294,8 @@ struct RoughPair {
   const Pair p = d * r.Bh;
   const Pair hi = a + p;  // exact in hi + (p - (hi - a)): |a| >= |p| or a = 0
   const Pair lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
-  const Pair inexact = {j == 0 ? 0.0 : 1.0, 1.0};
-  return {hi, lo, Abs(hi) * QuickErrorBound + (Abs(p) * inexact) * 0x1p-53};
+  alignas(16) static constexpr Pair productRounding[2] = {{0x1p-53, 0x1p-53}, {0.0, 0x1p-53}};
+  return {hi, lo, Abs(hi) * QuickErrorBound + Abs(p) * productRounding[j == 0]};
 }
 
 // The test on the bound doubled, to cover the test's own roundings: where
