@@ -521,7 +521,7 @@ double Sin(double x) {
   const uint64_t magnitude = bits & ~trig::SignBit;
   if (!trig::Common(magnitude)) [[unlikely]]
     return trig::SinApart(x);
-  const double ax = std::bit_cast<double>(magnitude);
+  const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
   if (!trig::RoughOne(r, 0, static_cast<int>(bits >> 63), v)) [[unlikely]]
@@ -533,7 +533,7 @@ double Cos(double x) {
   const uint64_t magnitude = std::bit_cast<uint64_t>(x) & ~trig::SignBit;
   if (!trig::Common(magnitude)) [[unlikely]]
     return trig::CosApart(x);
-  const double ax = std::bit_cast<double>(magnitude);
+  const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
   if (!trig::RoughOne(r, 1, 0, v)) [[unlikely]]
@@ -545,7 +545,7 @@ void SinCos(double x, double& sine, double& cosine) {
   const uint64_t magnitude = std::bit_cast<uint64_t>(x) & ~trig::SignBit;
   if (!trig::Common(magnitude)) [[unlikely]]
     return trig::SinCosApart(x, sine, cosine);
-  const double ax = std::bit_cast<double>(magnitude);
+  const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   if (!trig::RoughPlaced(r, x, sine, cosine)) [[unlikely]] {
     sine = trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
