@@ -180,7 +180,12 @@ class Libraries:
     the add-on), loaded once and kept while the add-on is enabled."""
 
     def __init__(self):
-        self.mesh = MeshLibrary(os.path.join(library_folder(), MESH_LIBRARY_NAME))
+        folder = library_folder()
+        if not os.path.isdir(folder):
+            carried = sorted(os.listdir(os.path.dirname(folder))) if os.path.isdir(os.path.dirname(folder)) else []
+            raise VelornError(f"no libraries for this platform ({platform_folder()}); the add-on carries them for "
+                              f"{', '.join(carried) or 'none'}")
+        self.mesh = MeshLibrary(os.path.join(folder, MESH_LIBRARY_NAME))
         self.module = None
 
     def module_for(self, path):
