@@ -148,9 +148,14 @@ class RingOperatorBase(bpy.types.Operator, object_utils.AddObjectHelper):
             return {"CANCELLED"}
         mesh = bpy.data.meshes.new(OBJECT_NAME)
         fill_mesh(mesh, ring, co)
+        # In a mesh's edit mode the ring joins that mesh, as with Blender's own
+        # Add > Mesh entries, and no object of its own keeps the settings.
+        active = context.active_object
+        joins = active is not None and active.mode == "EDIT" and active.type == "MESH"
         obj = object_utils.object_data_add(context, mesh, operator=self)
-        for key, value in values.items():
-            obj[key] = value
+        if not joins:
+            for key, value in values.items():
+                obj[key] = value
         faces = len(ring.faces) // 3
         if ring.findings:
             self.report({"WARNING"}, f"Velorn Ring: {'; '.join(ring.findings)}")

@@ -290,6 +290,23 @@ def test_findings(reports):
               f"{name}: report {reports.lines}, velorn run warns {warnings}")
 
 
+def test_edit_mode():
+    """In a mesh's edit mode the ring joins that mesh, as Blender's own
+    Add > Mesh entries do."""
+    if ARGS.only and "edit-mode" not in ARGS.only:
+        return
+    clear_scene()
+    bpy.ops.mesh.primitive_cube_add()
+    cube = bpy.context.active_object
+    bpy.ops.object.mode_set(mode="EDIT")
+    result = bpy.ops.mesh.velorn_ring_add(columns="4")
+    bpy.ops.object.mode_set(mode="OBJECT")
+    expected, _ = host_mesh("edit-mode", {"Columns": 4}, 30)
+    check(result == {"FINISHED"} and list(bpy.data.objects) == [cube], f"edit mode: {result}, {list(bpy.data.objects)}")
+    check(len(cube.data.vertices) == 8 + len(expected["vertices"]), f"edit mode: {len(cube.data.vertices)} vertices")
+    check("Columns" not in cube, "edit mode: the cube keeps its own properties")
+
+
 def test_beyond_float32():
     """Points beyond 32-bit floats are an error, and no object."""
     if ARGS.only and "beyond-float32" not in ARGS.only:
@@ -395,6 +412,7 @@ def main():
         test_table(reports)
         test_findings(reports)
         test_beyond_float32()
+        test_edit_mode()
         if ARGS.module:
             test_module_path(velorn_ring)
         if ARGS.picture:
