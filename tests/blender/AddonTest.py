@@ -402,12 +402,44 @@ def test_redo(velorn_ring):
                 check(objects[0][key] == value, f"{name}: custom property {key}")
 
 
+def show_redo_panel():
+    """Opens the redo panel over a ring, for the picture: the screenshot is
+    taken once the window has drawn it."""
+    window = bpy.context.window_manager.windows[0]
+    area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
+    region = next(r for r in area.regions if r.type == "WINDOW")
+    with bpy.context.temp_override(window=window, area=area, region=region):
+        bpy.ops.object.select_all("EXEC_DEFAULT", True, action="SELECT")
+        bpy.ops.object.delete("EXEC_DEFAULT", True)
+        bpy.data.orphans_purge(do_recursive=True)
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True, aspect_rate="1", columns="5", twsit=2, type=1, r1=20.0,
+                                     r2=12.0, crystallized=True)
+        view = area.spaces.active.region_3d
+        view.view_distance = 3.6
+        view.view_location = (0.9, 0.5, 0)
+        area.spaces.active.overlay.show_floor = False
+        bpy.ops.screen.redo_last("INVOKE_DEFAULT")
+    bpy.app.timers.register(lambda: run_guarded(screenshot), first_interval=1.0)
+
+
+def screenshot():
+    window = bpy.context.window_manager.windows[0]
+    area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
+    with bpy.context.temp_override(window=window, area=area):
+        bpy.ops.screen.screenshot_area(filepath=ARGS.picture)
+    check(os.path.getsize(ARGS.picture) > 10000, f"the picture {ARGS.picture}")
+    return True
+
+
 def main():
     os.makedirs(ARGS.work, exist_ok=True)
     velorn_ring = install()
     reports = Reports()
     if ARGS.redo:
         test_redo(velorn_ring)
+        if ARGS.picture:
+            show_redo_panel()
+            return False
     else:
         test_table(reports)
         test_findings(reports)
@@ -417,7 +449,7 @@ def main():
             test_module_path(velorn_ring)
         if ARGS.picture:
             render_picture(ARGS.picture)
-    print(f"{len(failures)} failures", flush=True)
+    return True
 
 
 def finish(code):
@@ -426,12 +458,15 @@ def finish(code):
     os._exit(code)
 
 
-def run_guarded():
+def run_guarded(step=main):
+    """Runs a step; finishes unless it left work to a later one."""
     try:
-        main()
+        if not step():
+            return
     except Exception:
         traceback.print_exc()
         failures.append("exception")
+    print(f"{len(failures)} failures", flush=True)
     finish(1 if failures else 0)
 
 
