@@ -141,9 +141,9 @@ void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double c
     for (int c = 0; c < 3; ++c) {
       r.FaceData.push_back(mesh.Faces[f][c]);
       r.FaceNormalData.push_back(mesh.FaceNormals[f][c]);
-      const auto& [i, j] = mesh.FaceGridCorners[f][c];
-      r.UvData.push_back(static_cast<double>(i) / (grid.RowCount - 1));
-      r.UvData.push_back(static_cast<double>(j) / (grid.ColumnCount - 1));
+      const auto& [u, v] = mesh.TexCoords[mesh.FaceTexCoords[f][c]];
+      r.UvData.push_back(u);
+      r.UvData.push_back(v);
     }
   r.VertexCount = static_cast<int32_t>(mesh.Vertices.size());
   r.FaceCount = static_cast<int32_t>(mesh.Faces.size());

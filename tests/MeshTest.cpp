@@ -228,17 +228,17 @@ TEST(MeshChecks, ConditionsAreNamed) {
     EXPECT_EQ(UnholdableCoordinates(mesh, false), "") << "doubles hold every finite point";
     expect(NoVolumeCause(mesh, c.S), c.NoVolume);
     EXPECT_EQ(MeshWarnings(grid, mesh, c.S).size(), (*c.NoTriangles != 0) + (*c.Unholdable != 0) + (*c.NoVolume != 0));
-    for (const char* format : {"obj", "stl", "ply", "glb"}) {
-      const bool fits = *c.NoTriangles == 0 && (*c.Unholdable == 0 || std::string(format) == "obj");
-      EXPECT_EQ(MeshFileProblem(format, grid, mesh, c.S).empty(), fits) << format;
+    for (const char* format : {"obj", "stl", "ply", "glb", "3mf"}) {
+      const bool fits = *c.NoTriangles == 0 && *c.Unholdable == 0;
+      EXPECT_EQ(MeshFileProblem(*FindMeshFormat(format), grid, mesh, c.S).empty(), fits) << format;
     }
-    EXPECT_EQ(MeshFileProblem("json", grid, mesh, c.S), "") << "the grid file holds any grid";
+    EXPECT_EQ(MeshFileProblem(*FindMeshFormat("json"), grid, mesh, c.S), "") << "the grid file holds any grid";
   }
   // A point that is not a number stops even the double formats.
   Grid grid = GridOf(RingSettings{});
   grid.Points[40].Y = std::nan("");
   const Mesh mesh = BuildMesh(grid, RingSettings{});
-  EXPECT_NE(MeshFileProblem("obj", grid, mesh, RingSettings{}).find("not finite"), std::string::npos);
+  EXPECT_NE(MeshFileProblem(*FindMeshFormat("obj"), grid, mesh, RingSettings{}).find("not finite"), std::string::npos);
 }
 
 // Points that differ only in the sign of zero are one point: with R1 and R2
@@ -295,7 +295,9 @@ Corners FromObj(const std::string& text) {
     int a[6];
     if (std::sscanf(line.c_str(), "v %lf %lf %lf", &p.X, &p.Y, &p.Z) == 3) v.push_back(p);
     if (std::sscanf(line.c_str(), "vn %lf %lf %lf", &p.X, &p.Y, &p.Z) == 3) vn.push_back(p);
-    if (std::sscanf(line.c_str(), "f %d//%d %d//%d %d//%d", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) == 6)
+    int t[3];
+    if (std::sscanf(line.c_str(), "f %d/%d/%d %d/%d/%d %d/%d/%d", &a[0], &t[0], &a[1], &a[2], &t[1], &a[3], &a[4], &t[2],
+                    &a[5]) == 9)
       corners.push_back({Corner{v.at(a[0] - 1), vn.at(a[1] - 1)}, Corner{v.at(a[2] - 1), vn.at(a[3] - 1)},
                          Corner{v.at(a[4] - 1), vn.at(a[5] - 1)}});
   }
@@ -323,7 +325,8 @@ Corners FromPly(const std::string& bytes) {
       std::memcpy(&index, p + 1 + 4 * k, 4);
       face[k] = vertex.at(index);
     }
-    p += 13;
+    EXPECT_EQ(p[13], 6);  // texture coordinates of the three corners, then the face's normal
+    p += 14 + 6 * 4 + 3 * 4;
   }
   EXPECT_EQ(p, bytes.data() + bytes.size());
   return corners;
@@ -356,9 +359,10 @@ Corners FromGlb(const std::string& bytes, tinygltf::Model& model) {
   return corners;
 }
 
-// OBJ, PLY and glTF carry the mesh's own normals at every face corner (OBJ
-// and PLY positions exactly, glTF as 32-bit floats); STL each face's normal;
-// the grid file every point exactly.
+// OBJ and glTF carry the mesh's own normals at every face corner (OBJ
+// positions exactly, glTF as 32-bit floats); PLY one vertex per point, with
+// the mesh's normal where the point has one; STL each face's normal; the
+// grid file every point exactly.
 TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
   for (const RingSettings& s : {Settings(0, 0, 2, 0, 0, true), Settings(0, 1, 2, 4, 0, true),
                                 Settings(1, 2, 3, 7, 1, false), Settings(0, 0, 2, 3, 0, true)}) {
@@ -366,11 +370,17 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
     const Grid grid = GridOf(s);
     const Mesh mesh = BuildMesh(grid, s);
     tinygltf::Model model;
+    const MeshExport in{grid, mesh, s, UpAxis::Z};
     const std::vector<std::pair<const char*, Corners>> files = {
-        {"obj", FromObj(ObjFile(mesh))}, {"ply", FromPly(PlyFile(mesh))}, {"glb", FromGlb(GlbFile(mesh, s), model)}};
+        {"obj", FromObj(ObjFile(in))}, {"ply", FromPly(PlyFile(in))}, {"glb", FromGlb(GlbFile(in), model)}};
+    // How many normals each point has: PLY's vertex normal is the mesh's
+    // where there is one.
+    std::vector<std::set<int>> normalsOf(mesh.Vertices.size());
+    for (size_t f = 0; f < mesh.Faces.size(); ++f)
+      for (int c = 0; c < 3; ++c) normalsOf[mesh.Faces[f][c]].insert(mesh.FaceNormals[f][c]);
     for (const auto& [format, corners] : files) {
       SCOPED_TRACE(format);
-      const bool floats = std::string(format) == "glb";
+      const bool floats = std::string(format) == "glb", ply = std::string(format) == "ply";
       ASSERT_EQ(corners.size(), mesh.Faces.size());
       int bad = 0;
       for (size_t f = 0; f < corners.size(); ++f)
@@ -378,6 +388,7 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
           const Dbl3D& p = mesh.Vertices[mesh.Faces[f][c]];
           const Dbl3D& n = mesh.Normals[mesh.FaceNormals[f][c]];
           bad += !Same(corners[f][c].Position, floats ? AsFloats(p) : p);
+          if (ply && normalsOf[mesh.Faces[f][c]].size() > 1) continue;
           bad += !Same(corners[f][c].Normal, std::string(format) == "obj" ? n : AsFloats(n));
         }
       EXPECT_EQ(bad, 0);
@@ -391,7 +402,7 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
     EXPECT_EQ(model.asset.extras.Get("creaseAngle").GetNumberAsDouble(), DefaultCreaseAngle);
     EXPECT_EQ(model.nodes.at(0).rotation.size(), 4u);
 
-    const std::string stl = StlFile(mesh);
+    const std::string stl = StlFile(in);
     ASSERT_EQ(stl.size(), 84 + 50 * mesh.Faces.size());
     for (size_t f = 0; f < mesh.Faces.size(); ++f) {
       float n[3];
@@ -399,7 +410,7 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
       EXPECT_TRUE(Same(Dbl3D{n[0], n[1], n[2]}, AsFloats(FaceNormal(mesh, mesh.Faces[f]))));
     }
 
-    const nlohmann::json json = nlohmann::json::parse(JsonFile(grid));
+    const nlohmann::json json = nlohmann::json::parse(JsonFile(in));
     EXPECT_EQ(json["format"], "velorn-grid");
     EXPECT_EQ(json["version"], 1);
     ASSERT_EQ(json["RowCount"], grid.RowCount);

@@ -143,7 +143,8 @@ class Site : public testing::Test {
     Grid grid;
     std::string error;
     EXPECT_TRUE(ReadGrid(Execute(Module, path, 0, {}), grid, error)) << error;
-    return ObjFile(BuildMesh(grid, s));
+    const Mesh mesh = BuildMesh(grid, s);
+    return ObjFile({grid, mesh, s, FindMeshFormat("obj")->Up});
   }
   LoadedModule Module;
   TempDir Folder, Files;

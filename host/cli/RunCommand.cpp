@@ -20,9 +20,6 @@
 
 namespace {
 
-// The formats by name, which is also a file's extension.
-const char* const MeshFormatList[] = {"obj", "stl", "ply", "glb", "json"};
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -37,27 +34,27 @@ std::string Extension(const std::string& path) {
 }
 
 // The format of each output, checked before anything runs.
-std::vector<std::string> OutputFormats(const RunRequest& request) {
+std::vector<const MeshFormat*> OutputFormats(const RunRequest& request) {
   const bool toStdout = std::find(request.Outputs.begin(), request.Outputs.end(), "-") != request.Outputs.end();
-  if (!request.Format.empty() && !IsMeshFormat(request.Format))
+  if (!request.Format.empty() && FindMeshFormat(request.Format) == nullptr)
     throw UsageFailure("--format accepts " + MeshFormatNames() + ", not '" + request.Format + "'");
   if (!request.Format.empty() && !toStdout)
     throw UsageFailure("--format " + request.Format + " names the format of -o - (standard output); a file's "
                        "format comes from its extension");
-  std::vector<std::string> formats;
+  std::vector<const MeshFormat*> formats;
   for (const std::string& out : request.Outputs) {
     if (out == "-") {
       if (request.Format.empty())
         throw UsageFailure("-o - writes to standard output: name the format with --format " + MeshFormatNames());
-      formats.push_back(request.Format);
+      formats.push_back(FindMeshFormat(request.Format));
       continue;
     }
     const std::string ext = Extension(out);
     if (ext == "png") throw UsageFailure("-o " + out + ": a preview picture is written with --png " + out);
-    if (!IsMeshFormat(ext))
+    if (FindMeshFormat(ext) == nullptr)
       throw UsageFailure("-o " + out + ": unknown format '" + ext + "' (the name must end in ." +
                          MeshFormatNames() + "; or -o - with --format)");
-    formats.push_back(ext);
+    formats.push_back(FindMeshFormat(ext));
   }
   return formats;
 }
@@ -86,15 +83,8 @@ void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %
 
 }  // namespace
 
-std::string MeshFormatNames() {
-  std::string names;
-  const size_t n = std::size(MeshFormatList);
-  for (size_t k = 0; k < n; ++k) names += std::string(k == 0 ? "" : k + 1 == n ? " or " : ", ") + MeshFormatList[k];
-  return names;
-}
-
 void RunCommand(const RunRequest& request) {
-  const std::vector<std::string> formats = OutputFormats(request);
+  const std::vector<const MeshFormat*> formats = OutputFormats(request);
   if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != "png")
     throw UsageFailure("--png " + request.Png + ": the file name must end in .png");
   if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --png");
@@ -108,7 +98,9 @@ void RunCommand(const RunRequest& request) {
   Grid grid;
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings used = SettingsUsed(settings.Path());
-  const Mesh mesh = BuildMesh(grid, used, request.Crease.value_or(DefaultCreaseAngle));
+  // The meshes are in millimetres; the grid file keeps the module's points.
+  const Grid scaled = ScaledGrid(grid, request.Scale.value_or(1));
+  const Mesh mesh = BuildMesh(scaled, used, request.Crease.value_or(DefaultCreaseAngle));
   if (request.Outputs.empty() && request.Png.empty()) {
     PrintSummary(module, grid);
     for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
@@ -117,18 +109,20 @@ void RunCommand(const RunRequest& request) {
 
   // Every file is checked before the first is written: all or nothing.
   for (size_t k = 0; k < request.Outputs.size(); ++k) {
-    const std::string problem = MeshFileProblem(formats[k], grid, mesh, used);
+    const std::string problem = MeshFileProblem(*formats[k], scaled, mesh, used);
     if (!problem.empty()) throw Failure{"output " + request.Outputs[k] + ": " + problem};
   }
   if (!request.Png.empty()) {
-    std::string problem = NoTrianglesCause(grid, mesh, used);
+    std::string problem = NoTrianglesCause(scaled, mesh, used);
     if (problem.empty()) problem = UnholdableCoordinates(mesh, false);
     if (!problem.empty()) throw Failure{"preview " + request.Png + ": " + problem};
   }
   if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
   OutputFiles files;
-  for (size_t k = 0; k < request.Outputs.size(); ++k)
-    files.Add(request.Outputs[k], MeshFile(formats[k], grid, mesh, used));
+  for (size_t k = 0; k < request.Outputs.size(); ++k) {
+    const UpAxis up = UpOf(*formats[k], request.Up ? &*request.Up : nullptr);
+    files.Add(request.Outputs[k], formats[k]->Write({grid, mesh, used, up}));
+  }
   if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(512)));
   const bool quiet = files.UsesStandardOutput();
   files.Commit();

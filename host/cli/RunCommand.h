@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/mesh/MeshFormats.h"
+
 struct RunRequest {
   std::string ModulePath;
   std::string SettingsPath;
@@ -14,10 +16,9 @@ struct RunRequest {
   std::string Png;                   // a preview picture, or empty
   std::optional<int> Size;           // the preview's width and height
   std::optional<double> Crease;      // degrees: sharper edges keep their own normals
+  std::optional<UpAxis> Up;          // of the formats that let it be chosen; else each its own
+  std::optional<double> Scale;       // millimetres per unit of the module's points
 };
 
 // Throws a Failure (a usage failure for a request that makes no sense).
 void RunCommand(const RunRequest& request);
-
-// The names of the mesh formats, as --format takes them: "obj, stl, ...".
-std::string MeshFormatNames();

@@ -15,6 +15,7 @@
 #include "host/cli/DumpCommand.h"
 #include "host/common/Failure.h"
 #include "host/mesh/Mesh.h"
+#include "host/mesh/MeshFormats.h"
 #include "host/module/ModuleLoader.h"
 #include "host/cli/OptionValues.h"
 #include "host/files/OutputFile.h"
@@ -120,7 +121,7 @@ struct CommandLine {
 
   CLI::App* Run = nullptr;
   RunRequest RunArgs;
-  std::string SizeText, CreaseText;
+  std::string SizeText, CreaseText, UpText, ScaleText;
 
   CLI::App* Check = nullptr;
   std::string CheckPath;
@@ -171,6 +172,17 @@ struct CommandLine {
                     "degrees, 0 to 180: faces meeting more sharply keep a sharp edge (default " +
                         NumberText(DefaultCreaseAngle) + ")")
         ->option_text("DEG");
+    std::string ups;
+    for (const MeshFormat& f : MeshFormats())
+      if (f.IsMesh) ups += std::string(ups.empty() ? "" : ", ") + std::string(f.Extension) + (f.Up == UpAxis::Y ? " y" : " z");
+    Run->add_option("--up", UpText,
+                    "the axis the ring stands on in the mesh files: y or z (defaults: " + ups +
+                        "; glTF is Y-up by its specification, whatever --up says)")
+        ->option_text("y|z");
+    Run->add_option("--scale", ScaleText,
+                    "millimetres per unit of the module's points, above 0 (default 1); the mesh files say "
+                    "millimetres where they can carry a unit, the grid (json) keeps the module's numbers")
+        ->option_text("MM");
 
     Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
                                         "setting's text, the value used and why a default; keys it does not read. "
@@ -244,6 +256,15 @@ struct CommandLine {
         RunArgs.Crease = NumberOption("--crease", CreaseText);
         if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= 180))
           throw UsageFailure("--crease accepts an angle in degrees from 0 to 180, not '" + CreaseText + "'");
+      }
+      if (Run->get_option("--up")->count() > 0) {
+        if (UpText != "y" && UpText != "z") throw UsageFailure("--up accepts y or z, not '" + UpText + "'");
+        RunArgs.Up = UpText == "y" ? UpAxis::Y : UpAxis::Z;
+      }
+      if (Run->get_option("--scale")->count() > 0) {
+        RunArgs.Scale = NumberOption("--scale", ScaleText);
+        if (!(*RunArgs.Scale > 0))
+          throw UsageFailure("--scale accepts millimetres per unit above 0, not '" + ScaleText + "'");
       }
       RunCommand(RunArgs);
     } else if (command == Check) {

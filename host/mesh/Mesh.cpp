@@ -207,6 +207,16 @@ Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngl
   mesh.CreaseAngle = creaseAngle;
   const int rows = grid.RowCount - 1, columns = grid.ColumnCount - 1;
   std::vector<int> index(static_cast<size_t>(rows) * columns), rowOf, quadOf;
+  std::vector<int> texCoordOf(static_cast<size_t>(grid.RowCount) * grid.ColumnCount, -1);
+  auto texCoord = [&](const std::array<int, 2>& corner) {
+    const auto [i, j] = corner;
+    int& k = texCoordOf[static_cast<size_t>(i) * grid.ColumnCount + j];
+    if (k < 0) {
+      k = static_cast<int>(mesh.TexCoords.size());
+      mesh.TexCoords.push_back({static_cast<double>(i) / rows, static_cast<double>(j) / columns});
+    }
+    return k;
+  };
   std::map<Key, int> welded;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
@@ -222,6 +232,7 @@ Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngl
     const int pa = at(a[0], a[1]), pb = at(b[0], b[1]), pc = at(c[0], c[1]);
     if (pa == pb || pb == pc || pa == pc) return;
     mesh.Faces.push_back({pa, pb, pc}), mesh.FaceGridCorners.push_back({a, b, c}), quadOf.push_back(quad);
+    mesh.FaceTexCoords.push_back({texCoord(a), texCoord(b), texCoord(c)});
   };
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
@@ -234,6 +245,7 @@ Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngl
   if (inward) {
     for (auto& f : mesh.Faces) std::swap(f[1], f[2]);
     for (auto& f : mesh.FaceGridCorners) std::swap(f[1], f[2]);
+    for (auto& t : mesh.FaceTexCoords) std::swap(t[1], t[2]);
   }
   // Flat faces take their own normals; smooth ones their quad's.
   std::vector<Dbl3D> faceNormals(mesh.Faces.size());
@@ -253,18 +265,20 @@ Mesh BuildMesh(const Grid& grid, const RingSettings& settings, double creaseAngl
   return mesh;
 }
 
-VertexArrays SplitAtCreases(const Mesh& mesh) {
+VertexArrays SplitVertices(const Mesh& mesh) {
   VertexArrays arrays;
-  std::map<std::pair<int, int>, uint32_t> split;  // (vertex, normal) -> index
+  std::map<std::array<int, 3>, uint32_t> split;  // (vertex, normal, texture coordinate) -> index
   arrays.Triangles.reserve(mesh.Faces.size());
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {
     std::array<uint32_t, 3> triangle;
     for (int c = 0; c < 3; ++c) {
-      const int vertex = mesh.Faces[f][c], normal = mesh.FaceNormals[f][c];
-      const auto [it, added] = split.emplace(std::pair{vertex, normal}, static_cast<uint32_t>(arrays.Positions.size()));
+      const int vertex = mesh.Faces[f][c], normal = mesh.FaceNormals[f][c], uv = mesh.FaceTexCoords[f][c];
+      const auto [it, added] =
+          split.emplace(std::array{vertex, normal, uv}, static_cast<uint32_t>(arrays.Positions.size()));
       if (added) {
         arrays.Positions.push_back(mesh.Vertices[vertex]);
         arrays.Normals.push_back(mesh.Normals[normal]);
+        arrays.TexCoords.push_back(mesh.TexCoords[uv]);
       }
       triangle[c] = it->second;
     }

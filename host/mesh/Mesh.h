@@ -36,6 +36,11 @@ struct Mesh {
   // the seams (up to RowCount - 1 and ColumnCount - 1), so that a face's
   // corners stay neighbours.
   std::vector<std::array<std::array<int, 2>, 3>> FaceGridCorners;
+  // Texture coordinates from those corners: u = row / (RowCount - 1) along
+  // the ring, v = column / (ColumnCount - 1) around the section, so both run
+  // from 0 to 1 and meet again at the seams.
+  std::vector<std::array<double, 2>> TexCoords;
+  std::vector<std::array<int, 3>> FaceTexCoords;  // per face corner, an index into TexCoords
   double CreaseAngle = DefaultCreaseAngle;     // degrees, 0 to 180
 };
 
@@ -53,12 +58,14 @@ Dbl3D FaceNormal(const Mesh& mesh, const std::array<int, 3>& face);
 // for any finite coordinates.
 double RelativeVolume(const Mesh& mesh);
 
-// The mesh with one normal per vertex, as PLY, glTF and GPUs want it (they
-// index points and normals together): a welded point becomes one vertex
-// per normal it has. Triangles in the order of the mesh's faces.
+// The mesh with one normal and texture coordinate per vertex, as glTF and
+// GPUs want it (they index points, normals and texture coordinates
+// together): a welded point becomes one vertex per pair of normal and
+// texture coordinate it has. Triangles in the order of the mesh's faces.
 struct VertexArrays {
   std::vector<Dbl3D> Positions;
   std::vector<Dbl3D> Normals;
+  std::vector<std::array<double, 2>> TexCoords;
   std::vector<std::array<uint32_t, 3>> Triangles;
 };
-VertexArrays SplitAtCreases(const Mesh& mesh);
+VertexArrays SplitVertices(const Mesh& mesh);

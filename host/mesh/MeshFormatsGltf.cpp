@@ -1,6 +1,13 @@
-// The glTF 2.0 binary writer, through tinygltf (header-only, built here).
-#include "host/mesh/MeshFormats.h"
-
+// glTF 2.0 binary, through tinygltf (header-only, built here): one mesh of
+// indexed triangles with POSITION, NORMAL and TEXCOORD_0 as 32-bit floats
+// (a vertex for each normal and texture coordinate a point has) and
+// UNSIGNED_INT indices, in the ring's gold (a metallic-roughness material).
+// The node turns the ring's axis (Z) to glTF's up (Y) and scales the
+// millimetres to glTF's metres. asset.generator is "Velorn <version>";
+// asset.extras holds "settings" (the eight values under the settings file's
+// key names), "creaseAngle" (degrees) and "unit" (of the positions before
+// the node's scale: "millimetre").
+#include <cmath>
 #include <cstring>
 #include <fstream>  // tinygltf names file streams even without file access
 #include <sstream>
@@ -21,6 +28,9 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+#include "host/mesh/MeshFormatsText.h"
+#include "host/mesh/MeshMaterial.h"
 
 namespace {
 
@@ -49,6 +59,14 @@ int AddAccessor(tinygltf::Model& model, int view, int componentType, int type, s
   return static_cast<int>(model.accessors.size() - 1);
 }
 
+// A channel of an sRGB colour, 0 to 255, in glTF's linear terms: rounded to
+// a 32-bit float, so that the platform's pow cannot change the file.
+double Linear(uint32_t channel) {
+  const double c = (channel & 0xff) / 255.0;
+  const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  return static_cast<float>(linear);
+}
+
 std::vector<float> Floats(const std::vector<Dbl3D>& points) {
   std::vector<float> out;
   out.reserve(points.size() * 3);
@@ -72,18 +90,24 @@ tinygltf::Value SettingsValue(const RingSettings& s) {
 
 }  // namespace
 
-std::string GlbFile(const Mesh& mesh, const RingSettings& settings) {
-  const VertexArrays arrays = SplitAtCreases(mesh);
+std::string GlbFile(const MeshExport& in) {
+  const Mesh& mesh = in.Millimetres;
+  const RingSettings& settings = in.Settings;
+  const VertexArrays arrays = SplitVertices(mesh);
   tinygltf::Model model;
   model.asset.version = "2.0";
   model.asset.generator = "Velorn " VELORN_VERSION;
   tinygltf::Value::Object extras;
   extras["settings"] = SettingsValue(settings);
   extras["creaseAngle"] = tinygltf::Value(mesh.CreaseAngle);
+  extras["unit"] = tinygltf::Value(std::string("millimetre"));
   model.asset.extras = tinygltf::Value(std::move(extras));
   model.buffers.resize(1);
 
   const std::vector<float> positions = Floats(arrays.Positions), normals = Floats(arrays.Normals);
+  std::vector<float> texCoords;
+  texCoords.reserve(arrays.TexCoords.size() * 2);
+  for (const auto& t : arrays.TexCoords) texCoords.push_back(static_cast<float>(t[0])), texCoords.push_back(static_cast<float>(t[1]));
   std::vector<uint32_t> indices;
   indices.reserve(arrays.Triangles.size() * 3);
   for (const auto& t : arrays.Triangles) indices.insert(indices.end(), t.begin(), t.end());
@@ -101,24 +125,37 @@ std::string GlbFile(const Mesh& mesh, const RingSettings& settings) {
   }
   const int normal = AddAccessor(model, AddView(model, normals, TINYGLTF_TARGET_ARRAY_BUFFER),
                                  TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, arrays.Normals.size());
+  const int texCoord = AddAccessor(model, AddView(model, texCoords, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, arrays.TexCoords.size());
   const int index = AddAccessor(model, AddView(model, indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
                                 TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
 
   tinygltf::Primitive primitive;
   primitive.attributes["POSITION"] = position;
   primitive.attributes["NORMAL"] = normal;
+  primitive.attributes["TEXCOORD_0"] = texCoord;
   primitive.indices = index;
+  primitive.material = 0;
+  tinygltf::Material material;
+  material.name = RingMaterial.Name;
+  material.pbrMetallicRoughness.baseColorFactor = {Linear(RingMaterial.Srgb >> 16), Linear(RingMaterial.Srgb >> 8),
+                                                   Linear(RingMaterial.Srgb), 1};
+  material.pbrMetallicRoughness.metallicFactor = RingMaterial.Metalness;
+  material.pbrMetallicRoughness.roughnessFactor = RingMaterial.Roughness;
+  model.materials.push_back(material);
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   tinygltf::Mesh gltfMesh;
-  gltfMesh.name = "Velorn ring";
+  gltfMesh.name = RingName;
   gltfMesh.primitives.push_back(primitive);
   model.meshes.push_back(gltfMesh);
 
-  // The ring's axis is Z; glTF's up is Y: a quarter turn about X.
+  // The ring's axis is Z; glTF's up is Y: a quarter turn about X. glTF's
+  // unit is the metre.
   tinygltf::Node node;
-  node.name = "Velorn ring";
+  node.name = RingName;
   node.mesh = 0;
   node.rotation = {-0.70710678118654752, 0, 0, 0.70710678118654752};
+  node.scale = {0.001, 0.001, 0.001};
   model.nodes.push_back(node);
   tinygltf::Scene scene;
   scene.nodes.push_back(0);

@@ -41,17 +41,33 @@ ViewResponse Text(int status, const std::string& message) {
   return {status, "text/plain; charset=utf-8", message + "\n", "", false};
 }
 
-// The meshes the viewer serves, by path: "glb" for "/mesh.glb", or "".
-std::string MeshFormatOf(std::string_view path) {
-  for (const char* format : {"glb", "stl", "obj"})
-    if (path == std::string("/mesh.") + format) return format;
-  return "";
+// The files the viewer serves, by path: "/mesh." and a format's extension.
+constexpr std::string_view MeshPath = "/mesh.";
+
+const MeshFormat* MeshFormatOf(std::string_view path) {
+  if (path.substr(0, MeshPath.size()) != MeshPath) return nullptr;
+  return FindMeshFormat(path.substr(MeshPath.size()));
 }
 
-std::string MeshContentType(const std::string& format) {
-  if (format == "glb") return "model/gltf-binary";
-  if (format == "stl") return "model/stl";
-  return "model/obj";
+// The formats for the page's download links: name, path and media type.
+nlohmann::json FormatsJson() {
+  nlohmann::json formats = nlohmann::json::array();
+  for (const MeshFormat& f : MeshFormats())
+    formats.push_back({{"extension", f.Extension},
+                       {"name", f.Name},
+                       {"path", std::string(MeshPath) + std::string(f.Extension)},
+                       {"mediaType", f.MediaType}});
+  return formats;
+}
+
+// "/mesh.obj, /mesh.stl ... and /mesh.json".
+std::string MeshPaths() {
+  std::string paths;
+  const auto formats = MeshFormats();
+  for (size_t k = 0; k < formats.size(); ++k)
+    paths += std::string(k == 0 ? "" : k + 1 == formats.size() ? " and " : ", ") + std::string(MeshPath) +
+             std::string(formats[k].Extension);
+  return paths;
 }
 
 // A setting's value as JSON: a number, and 0 or 1 for a boolean.
@@ -147,6 +163,7 @@ std::string ViewSite::Summary(const RingSettings& settings, const std::vector<st
       {"keys", KeysJson()},
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, QueryDecimalSeparator()))},
       {"maxOpenedFileBytes", MaxOpenedFileBytes},
+      {"formats", FormatsJson()},
   };
   // Findings quote the file's own text, which need not be UTF-8.
   return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -207,14 +224,14 @@ ViewResponse ViewSite::Get(std::string_view target) {
   const std::string_view path = target.substr(0, question);
   const std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
 
-  const std::string format = MeshFormatOf(path);
+  const MeshFormat* format = MeshFormatOf(path);
   const bool generated =
-      path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || !format.empty();
+      path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || format != nullptr;
   if (!generated) {
     if (const WebAsset* asset = FindWebAsset(path))
       return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(asset->Data), asset->Size), "", true};
     return Text(404, "nothing here: " + std::string(path) +
-                         " (the viewer serves /, /view.json, /link.json, /settings.ini, /mesh.glb, /mesh.stl and /mesh.obj)");
+                         " (the viewer serves /, /view.json, /link.json, /settings.ini, " + MeshPaths() + ")");
   }
 
   if (query.size() > MaxQueryLength)
@@ -245,9 +262,10 @@ ViewResponse ViewSite::Get(std::string_view target) {
     const Mesh mesh = BuildMesh(grid, settings);
     // Settings whose ring has no triangles, or coordinates the format cannot
     // hold, have no file.
-    const std::string problem = MeshFileProblem(format, grid, mesh, settings);
+    const std::string problem = MeshFileProblem(*format, grid, mesh, settings);
     if (!problem.empty()) return Text(422, problem);
-    return {200, MeshContentType(format), MeshFile(format, grid, mesh, settings), "velorn." + format, false};
+    return {200, std::string(format->MediaType), format->Write({grid, mesh, settings, format->Up}),
+            "velorn." + std::string(format->Extension), false};
   } catch (const std::exception& e) {
     return Text(500, e.what());
   }
