@@ -16,17 +16,19 @@ TEST_F(Host, SurfacesFilesCannotHold) {
     const char* Says;  // on stderr, one line
   };
   const Case cases[] = {
-      {"R2=0", {"obj", "stl", "ply", "glb", "png"}, false, "R2 is 0: the tube has no thickness"},
+      {"R2=0", {"obj", "stl", "ply", "glb", "3mf", "png"}, false, "R2 is 0: the tube has no thickness"},
       {"R2=0", {"json", "glb"}, false, "R2 is 0: the tube has no thickness"},
       {"R1=0\nR2=0", {"obj"}, false, "R2 is 0: the tube has no thickness"},
       {"Type=-1\nR1=0", {"stl"}, false, "Type is -1 and R1 is 0"},
       {"R2=1e300", {"obj", "stl"}, false, "beyond the largest 32-bit float"},
       {"R2=1e300", {"ply"}, false, "beyond the largest 32-bit float"},
       {"R2=1e300", {"glb"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"obj", "json", "png"}, true, ""},
+      {"R2=1e300", {"obj"}, false, "beyond the largest 32-bit float"},
+      {"R2=1e300", {"3mf"}, false, "beyond the largest 32-bit float"},
+      {"R2=1e300", {"json", "png"}, true, ""},
       {"R2=0", {"json"}, true, ""},
-      {"Type=-1", {"obj", "stl", "ply", "glb", "json", "png"}, true, "warning: Type is -1: the ring lies flat"},
-      {"Columns=6\nTwsit=1", {"obj", "stl", "ply", "glb", "json", "png"}, true, ""},
+      {"Type=-1", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true, "warning: Type is -1: the ring lies flat"},
+      {"Columns=6\nTwsit=1", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Settings);

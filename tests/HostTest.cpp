@@ -154,8 +154,9 @@ TEST_F(Host, MeshesAreClosedAndReadBack) {
     SCOPED_TRACE(testing::Message() << "Type " << s.Type << " AspectRate " << s.AspectRate << " Columns " << s.Columns
                                     << " Twist " << s.Twist << " Crystallized " << s.Crystallized);
     ASSERT_EQ(Velorn(SettingsArgs(s, File("m.ini"))).Code, 0);
-    const Result r = Velorn({"run", File("m.ini"), "-o", File("m.obj"), "-o", File("m.stl"), "-o", File("m.ply"), "-o",
-                             File("m.json")});
+    // In the module's own frame (Z up), so that points compare bit for bit.
+    const Result r = Velorn({"run", File("m.ini"), "--up", "z", "-o", File("m.obj"), "-o", File("m.stl"), "-o",
+                             File("m.ply"), "-o", File("m.json")});
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto faces = ReadStl(Slurp(File("m.stl")));
     ASSERT_FALSE(faces.empty());
@@ -188,9 +189,9 @@ TEST_F(Host, MeshesAreClosedAndReadBack) {
     size_t vertices = 0, plyFaces = 0;
     std::sscanf(ply.c_str() + ply.find("element vertex"), "element vertex %zu", &vertices);
     std::sscanf(ply.c_str() + ply.find("element face"), "element face %zu", &plyFaces);
-    EXPECT_GE(vertices, objVertices) << "a point with several normals is several vertices";
+    EXPECT_EQ(vertices, objVertices) << "one vertex per point: closed as written";
     EXPECT_EQ(plyFaces, faces.size());
-    EXPECT_EQ(ply.size(), end + 11 + vertices * 36 + plyFaces * 13);
+    EXPECT_EQ(ply.size(), end + 11 + vertices * 36 + plyFaces * (13 + 25 + 12));
     Dbl3D first;
     std::memcpy(&first, ply.data() + end + 11, 24);
     EXPECT_TRUE(reference::SameBits(first, grid.At(0, 0)));
@@ -300,7 +301,7 @@ TEST_F(Host, BadInput) {
       {{"run", File("ok.ini"), "--foo"}, "see velorn run --help"},
       {{"run", File("ok.ini"), "-o", File("keep.png")}, "--png"},
       {{"run", File("ok.ini"), "--size", "64"}, "--png"},
-      {{"run", File("ok.ini"), "-o", "-"}, "--format obj, stl, ply, glb or json"},
+      {{"run", File("ok.ini"), "-o", "-"}, "--format obj, stl, ply, glb, 3mf or json"},
       {{"run", File("ok.ini"), "-o", File("keep.obj"), "--format", "obj"}, "-o -"},
       {{"run", File("ok.ini"), "-o", "-", "--format", "3ds"}, "--format accepts"},
       {{"settings", "--crystallized", "yes", "-o", File("keep.obj")}, "--crystallized accepts 0 or 1, not 'yes'"},
