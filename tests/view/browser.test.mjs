@@ -167,6 +167,11 @@ test('the download links give the files of the settings shown', async () => {
 
   const stl = await get('stl');
   assert.equal(stl.readUInt32LE(80), drawn.triangles);
+  // A link for each format of the server's table, the 3MF among them.
+  const summary = await (await fetch(new URL('/view.json', base))).json();
+  const ids = await page.$$eval('#downloads a', links => links.map(a => a.id));
+  assert.deepEqual(ids, ['download-ini', ...summary.formats.map(f => `download-${f.extension}`)]);
+  assert.equal((await get('3mf')).subarray(0, 4).toString('latin1'), 'PK\x03\x04');
   assert.equal(stl.length, 84 + 50 * drawn.triangles);
 
   // The same settings file through the test host gives the same OBJ: the

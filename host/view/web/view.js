@@ -130,7 +130,8 @@ scene.add(new THREE.HemisphereLight(0xffffff, 0x303440, 1.4));
 const light = new THREE.DirectionalLight(0xffffff, 2.2);
 light.position.set(1, 2, 1);
 camera.add(light);
-const material = new THREE.MeshStandardMaterial({ color: 0xd4a94f, metalness: 0.25, roughness: 0.45, side: THREE.DoubleSide });
+// Drawn in the GLB's own material (the ring's gold), from both sides.
+const material = new THREE.MeshStandardMaterial({ side: THREE.DoubleSide });
 const ring = new THREE.Mesh(new THREE.BufferGeometry(), material);
 scene.add(ring);
 const controls = new OrbitControls(camera, canvas);
@@ -159,7 +160,7 @@ async function loadGeometry(query) {
   let found = null;
   gltf.scene.traverse(object => { if (object.isMesh && !found) found = object; });
   found.updateWorldMatrix(true, false);
-  return { geometry: found.geometry, matrix: found.matrixWorld.clone() };
+  return { geometry: found.geometry, matrix: found.matrixWorld.clone(), material: found.material };
 }
 
 async function loadSummary(query) {
@@ -186,8 +187,21 @@ function showSummary(summary, query) {
     item.textContent = 'none: the file says what it means';
     list.append(item);
   }
-  for (const [id, path] of [['ini', 'settings.ini'], ['glb', 'mesh.glb'], ['stl', 'mesh.stl'], ['obj', 'mesh.obj']])
-    document.getElementById(`download-${id}`).href = `/${path}?${query}`;
+  // The settings file, then a link for each format the server writes.
+  const downloads = document.getElementById('downloads');
+  const ini = document.getElementById('download-ini');
+  ini.href = `/settings.ini?${query}`;
+  const links = [ini];
+  for (const format of summary.formats) {
+    const link = document.getElementById(`download-${format.extension}`) ?? document.createElement('a');
+    link.id = `download-${format.extension}`;
+    link.download = '';
+    link.title = format.name;
+    link.textContent = format.extension.toUpperCase();
+    link.href = `${format.path}?${query}`;
+    links.push(link);
+  }
+  downloads.replaceChildren(...links);
 }
 
 // One drawing at a time; changes that come meanwhile collapse into the last.
@@ -204,10 +218,17 @@ async function draw(query, started) {
     const meshArrives = loadGeometry(query);
     const summaryArrives = loadSummary(query);
     summaryArrives.catch(() => {});
-    const { geometry, matrix, problem } = await meshArrives;
+    const { geometry, matrix, material: own, problem } = await meshArrives;
     const old = ring.geometry;
     ring.geometry = geometry;
-    if (matrix) matrix.decompose(ring.position, ring.quaternion, ring.scale);
+    // The node's turn to glTF's up; not its scale to metres, so that the
+    // ring keeps the module's units and fits the unit sphere.
+    if (matrix) matrix.decompose(ring.position, ring.quaternion, ring.scale), ring.scale.set(1, 1, 1);
+    if (own) {
+      material.color.copy(own.color);
+      material.metalness = own.metalness;
+      material.roughness = own.roughness;
+    }
     old.dispose();
     render();
     await new Promise(resolve => requestAnimationFrame(resolve));
