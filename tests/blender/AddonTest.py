@@ -98,8 +98,9 @@ def host_mesh(name, values, crease):
     settings = os.path.join(ARGS.work, name + ".ini")
     obj = os.path.join(ARGS.work, name + ".obj")
     write_settings(values, settings)
-    run = subprocess.run([ARGS.host, "run", settings, "-o", obj, "--crease", repr(crease)], capture_output=True,
-                         text=True)
+    # In the module's frame (Z up), which is Blender's.
+    run = subprocess.run([ARGS.host, "run", settings, "-o", obj, "--up", "z", "--crease", repr(crease)],
+                         capture_output=True, text=True)
     warnings = [line[len("velorn: warning: "):] for line in run.stderr.splitlines()
                 if line.startswith("velorn: warning: ")]
     if run.returncode != 0:
