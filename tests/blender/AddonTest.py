@@ -2,8 +2,9 @@
 table of settings and compares each with the OBJ `velorn run` writes for the
 same settings file, checks the mesh is closed with positive volume, the
 custom properties, the findings in the report line, the preferences' module
-path, and renders one picture. With --redo (Blender with a window), the redo
-panel's path: the last operator's properties changed and run again.
+path, edit mode, and renders a picture (Workbench). With --redo (Blender with
+a window), the redo panel's path: the last operator's properties changed and
+run again; the picture is then a screenshot of the panel.
 
   blender -b --factory-startup --python-exit-code 1 --python AddonTest.py -- \
       --zip ZIP --host VELORN --work DIR [--module QDX] [--picture PNG] [--only NAME...] [--redo]
