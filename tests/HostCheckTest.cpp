@@ -1,5 +1,6 @@
 // velorn check: each setting's text, the value used and why a default, and
 // what the module passes over, in the locale it runs in.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
        {"Type:         \"1\", used: 1\n", "R1:           \"12.5\", used: 12.5\n",
         "Crystallized: \"0\", used: 0 (off)\n", "decimal separator in this locale: \".\""}},
       {"de_DE.UTF-8", "[Setup]\nR1=12,5\n", 0, {"R1:           \"12,5\", used: 12,5\n"}},
-      {"C", "", 0, {"Type:         missing, default 0\n"}},
+      {"C", "", 1, {"Type:         missing, default 0\n", "the file is empty: every setting takes its default"}},
+      {"C", " \r\n\t\n", 1, {"the file is empty"}},
+      {"C", "[Setup]\nTw\x1bst=1\nR\xe2\x80\xaeR=2\n", 1, {"Tw\\x1bst is not read", "R\\u202eR is not read"}},
       {"C", "[Setup]\nTwist=3\n", 1, {"Twist is not read; did you mean Twsit?", "Twsit:        missing, default 0\n"}},
       {"C", "[Setup]\ncolumns=4\nColums=5\nRadius=3\n", 1,
        {"Columns:      \"4\", used: 4\n", "Colums is not read; did you mean Columns?", "Radius is not read\n"}},
@@ -61,12 +64,52 @@ TEST_F(HostCheck, RunWarnsAndCheckReadsPipes) {
                        ": Twist is not read; did you mean Twsit?"),
             std::string::npos)
       << r.Err;
+  // Many of a kind: the first 20, then how many more; check lists them all.
+  std::string many = "[Setup]\n";
+  for (int k = 0; k < 30; ++k) many += "Unknown" + std::to_string(k) + "=1\n";
+  Dir.Write("many.ini", many);
+  r = Velorn({"run", File("many.ini")});
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 21) << r.Err;
+  EXPECT_NE(r.Err.find(": and 10 more (velorn check lists them all)"), std::string::npos) << r.Err;
+  r = Velorn({"check", File("many.ini")});
+  EXPECT_NE(r.Out.find("Unknown29 is not read"), std::string::npos) << r.Out;
   r = Shell("cat " + Quote(File("twist.ini")) + " | " + Command({"check", "/dev/stdin"}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Out.find("Columns:      \"4\", used: 4"), std::string::npos) << r.Out;
-  r = Velorn({"check", File("missing.ini")});
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("missing.ini"), std::string::npos);
+}
+
+// Exit codes a script can tell apart: clean, findings, and a file that
+// cannot be read or a command line that makes no sense.
+TEST_F(HostCheck, ExitCodesTellFindingsFromFailures) {
+  Dir.Write("clean.ini", "[Setup]\nType=1\n");
+  Dir.Write("finding.ini", "[Setup]\nTwist=1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    int code;
+  };
+  const Case cases[] = {
+      {{"check", File("clean.ini")}, "", 0},
+      {{"check", "-"}, "[Setup]\nCount=3\n", 0},
+      {{"check", "--", File("clean.ini")}, "", 0},
+      {{"check", File("finding.ini")}, "", 1},
+      {{"check", "-"}, "", 1},
+      {{"check", File("missing.ini")}, "", 2},
+      {{"check", Dir.Path.string()}, "", 2},
+      {{"check"}, "", 2},
+      {{"check", File("clean.ini"), File("clean.ini")}, "", 2},
+      {{"check", "--strict", File("clean.ini")}, "", 2},
+  };
+  for (const Case& c : cases) {
+    Dir.Write("stdin.txt", c.input);
+    const Result r = Shell(Command(c.args) + " <" + Quote(File("stdin.txt")));
+    EXPECT_EQ(r.Code, c.code) << c.args.back() << "\n" << r.Err;
+  }
+  const Result r = Shell("printf '' | " + Command({"run", "-"}));
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_NE(r.Err.find("warning: settings file -: the file is empty: every setting takes its default"),
+            std::string::npos)
+      << r.Err;
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <string>
 
-// Prints the findings for the settings file at path (anything readable).
-// Returns 0 when every key present was used, 1 otherwise. Throws a Failure
-// when the file cannot be read.
+// velorn check's exit codes.
+constexpr int CheckClean = 0;       // every key present was used
+constexpr int CheckFindings = 1;    // something is not used as written
+constexpr int CheckUnreadable = 2;  // the file cannot be read (a usage mistake exits 2 too)
+
+// Prints the findings for the settings file at path (anything readable;
+// "-" standard input) and returns CheckClean or CheckFindings. Throws a
+// Failure that exits CheckUnreadable when the file cannot be read.
 int CheckCommand(const std::string& settingsPath);

@@ -8,6 +8,7 @@
 
 #include "host/module/Execution.h"
 #include "host/common/Failure.h"
+#include "host/common/PeopleText.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
@@ -59,12 +60,6 @@ std::vector<const MeshFormat*> OutputFormats(const RunRequest& request) {
   return formats;
 }
 
-std::string Number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
-
 void PrintSummary(const LoadedModule& module, const Grid& grid) {
   double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                   std::numeric_limits<double>::infinity()};
@@ -73,13 +68,22 @@ void PrintSummary(const LoadedModule& module, const Grid& grid) {
     const double c[3] = {p.X, p.Y, p.Z};
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
   }
-  std::printf("module: %s\n", Utf16ToUtf8(module.Name()).c_str());
+  std::printf("module: %s\n", Printable(Utf16ToUtf8(module.Name())).c_str());
   std::printf("grid: RowCount %d, ColumnCount %d\n", grid.RowCount, grid.ColumnCount);
-  std::printf("bounding box: X %s to %s, Y %s to %s, Z %s to %s\n", Number(lo[0]).c_str(), Number(hi[0]).c_str(),
-              Number(lo[1]).c_str(), Number(hi[1]).c_str(), Number(lo[2]).c_str(), Number(hi[2]).c_str());
+  std::printf("bounding box: X %s to %s, Y %s to %s, Z %s to %s\n", NumberText(lo[0]).c_str(), NumberText(hi[0]).c_str(),
+              NumberText(lo[1]).c_str(), NumberText(hi[1]).c_str(), NumberText(lo[2]).c_str(), NumberText(hi[2]).c_str());
 }
 
-void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %s\n", warning.c_str()); }
+void Warn(const std::string& warning) { std::fprintf(stderr, "velorn: warning: %s\n", Printable(warning).c_str()); }
+
+// The settings file's problems, the first MaxRepeatedWarnings of them and
+// how many more; velorn check lists them all.
+void WarnAboutSettings(const std::string& path, const std::vector<std::string>& problems) {
+  for (size_t k = 0; k < problems.size() && k < MaxRepeatedWarnings; ++k) Warn("settings file " + path + ": " + problems[k]);
+  if (problems.size() > MaxRepeatedWarnings)
+    Warn("settings file " + path + ": and " + std::to_string(problems.size() - MaxRepeatedWarnings) +
+         " more (velorn check lists them all)");
+}
 
 }  // namespace
 
@@ -89,13 +93,11 @@ void RunCommand(const RunRequest& request) {
     throw UsageFailure("--png " + request.Png + ": the file name must end in .png");
   if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --png");
 
-  LoadedModule module;
-  std::string error;
-  if (!module.Load(request.ModulePath, error)) throw Failure{error};
+  const LoadedModule module(request.ModulePath);
   const SettingsInput settings(request.SettingsPath);
-  for (const std::string& problem : CheckSettingsFile(settings.Path()).Problems())
-    Warn("settings file " + request.SettingsPath + ": " + problem);
+  WarnAboutSettings(request.SettingsPath, CheckSettingsFile(settings.Path()).Problems());
   Grid grid;
+  std::string error;
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings used = SettingsUsed(settings.Path());
   // The meshes are in millimetres; the grid file keeps the module's points.
@@ -119,6 +121,7 @@ void RunCommand(const RunRequest& request) {
   }
   if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
   OutputFiles files;
+  files.Keep(request.SettingsPath, "settings file");
   for (size_t k = 0; k < request.Outputs.size(); ++k) {
     const UpAxis up = UpOf(*formats[k], request.Up ? &*request.Up : nullptr);
     files.Add(request.Outputs[k], formats[k]->Write({grid, mesh, used, up}));
@@ -129,6 +132,7 @@ void RunCommand(const RunRequest& request) {
   // Standard output carries the mesh when one goes there: the list of files
   // then goes to stderr.
   for (const std::string& out : request.Outputs)
-    if (out != "-") std::fprintf(quiet ? stderr : stdout, "wrote %s\n", out.c_str());
-  if (!request.Png.empty() && request.Png != "-") std::fprintf(quiet ? stderr : stdout, "wrote %s\n", request.Png.c_str());
+    if (out != "-") std::fprintf(quiet ? stderr : stdout, "wrote %s\n", Printable(out).c_str());
+  if (!request.Png.empty() && request.Png != "-")
+    std::fprintf(quiet ? stderr : stdout, "wrote %s\n", Printable(request.Png).c_str());
 }

@@ -1,7 +1,6 @@
 #include "host/cli/ViewCommand.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "host/module/Execution.h"
 #include "host/setup/SettingsCheck.h"
@@ -12,9 +11,7 @@
 
 void ViewCommand(const std::string& modulePath, const std::string& settingsPath, const std::string& address,
                  int port) {
-  LoadedModule module;
-  std::string error;
-  if (!module.Load(modulePath, error)) throw std::runtime_error(error);
+  const LoadedModule module(modulePath);
 
   // The starting point is read as the module reads it.
   RingSettings start;
@@ -26,7 +23,7 @@ void ViewCommand(const std::string& modulePath, const std::string& settingsPath,
   }
 
   TempFolder folder("velorn-view-");
-  ViewSite site(module, start, problems, folder.Path());
+  ViewSite site(module, start, problems, folder);
   ServeView(site, address, port, [&](const std::string& url, bool loopback) {
     if (!loopback)
       std::printf("velorn view: listening on %s, which other machines can reach (--bind)\n", url.c_str());

@@ -5,7 +5,7 @@
 
 // Loads the module, takes the settings file (if settingsPath is not empty)
 // as the starting point, and serves the viewer on address:port until SIGINT
-// or SIGTERM; its temporary files go when it stops. Throws a Failure or
-// std::runtime_error with one line on failure.
+// SIGTERM, SIGHUP or SIGQUIT; its temporary files go when it stops. Throws a
+// Failure.
 void ViewCommand(const std::string& modulePath, const std::string& settingsPath, const std::string& address,
                  int port);

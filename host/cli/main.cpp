@@ -14,6 +14,8 @@
 #include "host/cli/CheckCommand.h"
 #include "host/cli/DumpCommand.h"
 #include "host/common/Failure.h"
+#include "host/common/Nearest.h"
+#include "host/common/PeopleText.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshFormats.h"
 #include "host/module/ModuleLoader.h"
@@ -67,6 +69,26 @@ Failure Mistake(const std::string& command, const std::string& what) {
   return UsageFailure(what + " (usage: " + UsageOf(command) + "; see " + help + ")");
 }
 
+// "; did you mean X?" for the known word nearest to word, or "".
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& known) {
+  const std::string near = Nearest(word, known);
+  return near.empty() ? "" : "; did you mean " + near + "?";
+}
+
+// What help says after an argument a command cannot do without.
+constexpr const char* RequiredLabel = "REQUIRED";
+
+// What a command lacks: "the settings file SETTINGS.ini is missing".
+std::string MissingArgument(const CLI::App& command) {
+  for (const CLI::Option* o : command.get_options())
+    if (o->get_required() && o->count() == 0) {
+      std::string text = o->get_option_text();
+      text = text.substr(0, text.rfind(' '));
+      return (o->get_positional() ? "the settings file " : o->get_name() + " ") + text + " is missing";
+    }
+  return "an argument is missing";
+}
+
 // The option that writes each setting, in the order of SettingKeys.
 struct SettingOption {
   const char* Option;
@@ -85,12 +107,6 @@ constexpr SettingOption SettingOptions[] = {
     {"--crystallized", "1 puts polygon points on the corners, 0 spreads them along the sides", "0 or 1"},
 };
 static_assert(std::size(SettingOptions) == std::size(SettingKeys));
-
-std::string NumberText(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
 
 // Converts an option's text into its setting.
 void SetFromOption(const SettingKey& key, const SettingOption& option, const std::string& text, RingSettings& s) {
@@ -152,12 +168,14 @@ struct CommandLine {
                                "\"; default " + SettingText(SettingKeys[k], defaults, u'.') + ")";
       Settings->add_option(o.Option, SettingTexts[k], help)->option_text(k == 7 ? "0|1" : k == 3 || k == 4 ? "X" : "N");
     }
-    Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (required; - for standard output)")
-        ->option_text("FILE.ini");
+    Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (- for standard output)")
+        ->option_text("FILE.ini " + std::string(RequiredLabel))
+        ->required();
 
     Run = App.add_subcommand("run", "execute once and export the surface; without outputs, a summary");
-    Run->add_option("settings", RunArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
-        ->option_text("SETTINGS.ini");
+    Run->add_option("settings", RunArgs.SettingsPath, "the settings file (anything readable: a pipe too; - for standard input)")
+        ->option_text("SETTINGS.ini " + std::string(RequiredLabel))
+        ->required();
     addModule(Run);
     Run->add_option("-o,--output", RunArgs.Outputs,
                     "a mesh file to write (repeatable), by its extension (" + MeshFormatNames() + ")" +
@@ -186,24 +204,30 @@ struct CommandLine {
 
     Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
                                         "setting's text, the value used and why a default; keys it does not read. "
-                                        "Exit 0 when every key present was used, 1 otherwise");
-    Check->add_option("settings", CheckPath, "the settings file (anything readable: a pipe too)")
-        ->option_text("SETTINGS.ini");
+                                        "Exit " + std::to_string(CheckClean) + " when every key present was used, " +
+                                        std::to_string(CheckFindings) + " with findings, " +
+                                        std::to_string(CheckUnreadable) + " when the file cannot be read or on a "
+                                        "usage mistake");
+    Check->add_option("settings", CheckPath, "the settings file (anything readable: a pipe too; - for standard input)")
+        ->option_text("SETTINGS.ini " + std::string(RequiredLabel))
+        ->required();
 
     Dump = App.add_subcommand("dump", "execute once and write the whole host buffer");
-    Dump->add_option("settings", DumpArgs.SettingsPath, "the settings file (anything readable: a pipe too)")
-        ->option_text("SETTINGS.ini");
+    Dump->add_option("settings", DumpArgs.SettingsPath, "the settings file (anything readable: a pipe too; - for standard input)")
+        ->option_text("SETTINGS.ini " + std::string(RequiredLabel))
+        ->required();
     addModule(Dump);
     Dump->add_option("--fill", FillText, "the byte every buffer byte starts as, 0 to 255 (default 0)")
         ->option_text("BYTE");
     Dump->add_option("--keep-mask", DumpArgs.KeepMaskPath,
                      "257 by 257 keep-mask bytes for the buffer (default: the fill)")
         ->option_text("FILE");
-    Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (required; - for standard output)")
-        ->option_text("BUFFER.bin");
+    Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (- for standard output)")
+        ->option_text("BUFFER.bin " + std::string(RequiredLabel))
+        ->required();
 
     View = App.add_subcommand("view", "show the ring in a web browser, with a control for each setting");
-    View->add_option("settings", ViewSettingsPath, "the settings file to start from (default: the defaults)")
+    View->add_option("settings", ViewSettingsPath, "the settings file to start from (default: the defaults; - for standard input)")
         ->option_text("SETTINGS.ini");
     addModule(View);
     View->add_option("--port", PortText, "the port to listen on, 0 to 65535; 0 takes any free one (default 8128)")
@@ -226,17 +250,23 @@ struct CommandLine {
   int Execute() {
     CLI::App* command = Given();
     const std::string name = command->get_name();
-    for (const std::string& extra : command->remaining())
-      throw Mistake(name, (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + extra);
+    for (const std::string& extra : command->remaining()) {
+      if (extra == "--") continue;  // where options end
+      if (extra.rfind('-', 0) != 0) throw Mistake(name, "unexpected argument " + extra);
+      std::vector<std::string> options;
+      for (const CLI::Option* o : command->get_options()) {
+        for (const std::string& l : o->get_lnames()) options.push_back("--" + l);
+        for (const std::string& s : o->get_snames()) options.push_back("-" + s);
+      }
+      throw Mistake(name, "unknown option " + extra + DidYouMean(extra.substr(0, extra.find('=')), options));
+    }
     auto required = [&](const std::string& value, const std::string& what) {
       if (value.empty()) throw Mistake(name, what + " is missing");
     };
 
     if (command == Name) {
-      LoadedModule module;
-      std::string error;
-      if (!module.Load(ModulePath, error)) throw Failure{error};
-      std::printf("%s\n", Utf16ToUtf8(module.Name()).c_str());
+      const LoadedModule module(ModulePath);
+      std::printf("%s\n", Printable(Utf16ToUtf8(module.Name())).c_str());
     } else if (command == Settings) {
       required(SettingsOutput, "-o FILE.ini");
       RingSettings settings;
@@ -245,7 +275,7 @@ struct CommandLine {
           SetFromOption(SettingKeys[k], SettingOptions[k], SettingTexts[k], settings);
       // Written with the separator of the user's locale, as the module reads it.
       WriteOutput(SettingsOutput, SettingsFileText(settings, QueryDecimalSeparator()));
-      if (SettingsOutput != "-") std::printf("wrote %s\n", SettingsOutput.c_str());
+      if (SettingsOutput != "-") std::printf("wrote %s\n", Printable(SettingsOutput).c_str());
     } else if (command == Run) {
       required(RunArgs.SettingsPath, "the settings file");
       RunArgs.ModulePath = ModulePath;
@@ -307,22 +337,30 @@ int Main(int argc, char** argv) {
   int code = 0;
   try {
     if (command == nullptr && !known) {
-      throw Mistake("", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first);
+      std::vector<std::string> names;
+      for (const Usage& u : Usages) names.push_back(u.Command);
+      names.insert(names.end(), {"--help", "--version"});
+      throw Mistake("", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first +
+                            DidYouMean(first, names));
     }
     try {
       app.parse(argc, argv);
     } catch (const CLI::Success& e) {
       code = app.exit(e);
-      return StandardOutputFlushed() ? code : 1;
+      if (StandardOutputFlushed()) return code;
+      std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
+      return 1;
+    } catch (const CLI::RequiredError& e) {
+      throw Mistake(command->get_name(), MissingArgument(*command));
     } catch (const CLI::ParseError& e) {
       throw Mistake(command != nullptr ? command->get_name() : "", e.what());
     }
     code = line.Execute();
   } catch (const Failure& f) {
-    std::fprintf(stderr, "velorn: %s\n", f.Message.c_str());
-    return f.Usage ? 2 : 1;
+    std::fprintf(stderr, "velorn: %s\n", Printable(f.Message).c_str());
+    return f.ExitCode;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velorn: %s\n", e.what());
+    std::fprintf(stderr, "velorn: %s\n", Printable(e.what()).c_str());
     return 1;
   }
   if (!StandardOutputFlushed()) {

@@ -1,5 +1,5 @@
 // What the platforms' output files share; each platform's file stages,
-// writes and renames (OutputFilePosix.cpp, OutputFileWin.cpp).
+// writes and puts in place (OutputFilePosix.cpp, OutputFileWin.cpp).
 #include "host/files/OutputFile.h"
 
 #include "host/common/Failure.h"
@@ -18,6 +18,19 @@ void OutputFiles::AddStandardOutput(std::unique_ptr<Pending> item, std::string b
   item->Stdout = true;
   item->Bytes = std::move(bytes);
   Items.push_back(std::move(item));
+}
+
+void OutputFiles::CheckDistinct(const Pending& item) const {
+  for (const Input& input : Inputs)
+    if (item.File == input.File)
+      throw UsageFailure("output " + item.Path + ": is the " + input.What + " " + input.Path +
+                         ", which the command reads");
+  for (const auto& other : Items) {
+    if (other->Stdout) continue;
+    if (item.File == other->File || item.Target == other->Target)
+      throw UsageFailure("output " + item.Path + ": is the same file as output " + other->Path +
+                         " (one file cannot take two outputs)");
+  }
 }
 
 void WriteOutput(const std::string& path, std::string bytes) {

@@ -1,19 +1,31 @@
-// The files one command writes, all or nothing, as careful Unix tools write
-// them. Each output is written in full to a temporary file beside its target
-// (a short name, whatever the target's length), and only when every output
-// of the command is complete are they renamed into place; a failure, or
-// SIGINT, SIGTERM, SIGHUP or SIGPIPE, leaves no new output and no temporary
-// file behind.
-// - A symlink is followed: its final target is replaced, beside that target.
+// The files one command writes, as one transaction. Each output is written
+// in full to a temporary file beside its target (a short name, whatever the
+// target's length); only when every output is complete, and every target
+// has been found replaceable, are they put in place. Each replaced file is
+// kept (a hard link beside it, or the file itself renamed aside) until
+// every output is in place, and put back when one fails, so a failed run
+// leaves every target exactly as it was. A failure, or SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT or SIGPIPE, leaves no new output and no temporary file.
+// - Outputs are files, not names: two outputs that are one file (by a
+//   symlink, "./", "..", a hard link) are refused, and so is an output that
+//   is one of the command's inputs (see Keep).
+// - A symlink is followed as the system lets the user follow it: in a
+//   folder that is sticky and writable by everyone (such as /tmp), only a
+//   link the user owns, or the folder's owner owns; any other is refused.
+//   Its final target is replaced, beside that target.
 // - A target that is not a regular file (a device, a FIFO) is written in
-//   place, never replaced.
+//   place, never replaced. A directory is no target.
+// - A file is replaced only by a user who could open it for writing, and
+//   who may remove it from its folder: in a sticky folder, its owner or the
+//   folder's. The replacement is made in the target's folder, which the
+//   user must be able to write.
 // - An existing file keeps its mode (and its owner, where the user may set
 //   it); a new file gets 0666 less the umask.
-// - A file the user could not open for writing is not replaced.
 // - "-" is standard output. Every write error is a failure, standard
 //   output's included.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,37 +33,59 @@
 class OutputFiles {
  public:
   OutputFiles();
-  ~OutputFiles();  // removes every temporary file not yet renamed
+  ~OutputFiles();  // removes every temporary file not yet put in place
   OutputFiles(const OutputFiles&) = delete;
   OutputFiles& operator=(const OutputFiles&) = delete;
+
+  // An input of the command that no output may be (what: "settings file",
+  // "keep mask"). Call before Add; "-" and names of no file are ignored.
+  void Keep(const std::string& path, const std::string& what);
 
   // Stages the bytes of the output at path (UTF-8 on Windows, the bytes of
   // the name elsewhere; "-" for standard output). Throws a Failure that
   // names the path and the reason.
   void Add(const std::string& path, std::string bytes);
 
-  // Writes standard output and the targets written in place, then renames
-  // every temporary file into place. Throws a Failure; the outputs not yet
-  // written are then left as they were.
+  // Writes standard output and the targets written in place, then puts
+  // every temporary file in place. Throws a Failure; every replaced target
+  // is then as it was.
   void Commit();
 
   // Whether an output goes to standard output (messages then go to stderr).
   bool UsesStandardOutput() const;
 
+  // Which file a name is: equal identities are one file.
+  struct Identity {
+    uint64_t Device = 0, Index = 0;
+    bool Known = false;
+    bool operator==(const Identity& o) const { return Known && o.Known && Device == o.Device && Index == o.Index; }
+  };
+
   // One output until it is in place.
   struct Pending {
     std::string Path;       // as the user named it
-    std::string Target;     // the file it finally names
+    std::string Target;     // the file it finally names, its folder canonical
     std::string Temporary;  // empty when written in place or to standard output
+    std::string Backup;     // the replaced file, kept beside it while committing
     std::string Bytes;      // kept only until written
+    Identity File;          // of the existing target
+    bool Exists = false;
     bool InPlace = false;   // a device or FIFO, written, not replaced
     bool Stdout = false;
     ~Pending();             // removes the temporary file, if any
   };
 
+  struct Input {
+    std::string Path, What;
+    Identity File;
+  };
+
  private:
   void AddStandardOutput(std::unique_ptr<Pending> item, std::string bytes);
+  // Refuses item when it is an input or another output.
+  void CheckDistinct(const Pending& item) const;
   std::vector<std::unique_ptr<Pending>> Items;
+  std::vector<Input> Inputs;
 };
 
 // Writes one output on its own: Add and Commit.

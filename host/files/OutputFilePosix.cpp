@@ -1,25 +1,27 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string_view>
 
 #include "host/common/Failure.h"
 #include "host/files/OutputFile.h"
+#include "host/files/RandomName.h"
 #include "host/files/TemporaryFiles.h"
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw Failure{"output " + path + ": " + reason};
+  throw Failure("output " + path + ": " + reason);
 }
 
-[[noreturn]] void FailErrno(const std::string& path, int error) {
-  Fail(path, std::string("cannot be written: ") + std::strerror(error));
+[[noreturn]] void FailErrno(const std::string& path, const std::string& what, int error) {
+  Fail(path, what + ": " + std::strerror(error));
 }
 
 std::string Folder(const std::string& path) {
@@ -29,17 +31,48 @@ std::string Folder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a path finally names: symlinks followed, each relative one from
-// its own folder. A dangling link names the file it points at.
-std::string FollowLinks(const std::string& path) {
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+OutputFiles::Identity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+// Whether a folder is shared as /tmp is: sticky and writable by everyone.
+bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
+
+// The file a path finally names, its folder made canonical: symlinks
+// followed as the system would follow them for this user, each relative
+// one from its own folder. A dangling link names the file it points at.
+std::string Resolve(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
+    const std::string name = BaseName(current);
+    if (name.empty() || name == "." || name == "..") Fail(path, "names a folder, not a file");
     struct stat st {};
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      char canonical[PATH_MAX];
+      const std::string folder = Folder(current);
+      if (realpath(folder.c_str(), canonical) == nullptr) FailErrno(path, "its folder " + folder + " cannot be reached", errno);
+      const std::string base = canonical;
+      return (base == "/" ? "" : base) + "/" + name;
+    }
+    // The system's protection of links in shared folders, applied to the
+    // user's own writes too: a link there that another user planted is
+    // never followed.
+    struct stat folder {};
+    if (stat(Folder(current).c_str(), &folder) == 0 && SharedFolder(folder) && st.st_uid != geteuid() &&
+        st.st_uid != folder.st_uid)
+      Fail(path, "is a symbolic link " + current + " that another user (uid " + std::to_string(st.st_uid) +
+                     ") owns in the shared folder " + Folder(current) +
+                     "; such links are not followed, as the system would not follow them");
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-    if (n < 0) return current;  // opening it will report why
+    if (n < 0) FailErrno(path, "the symbolic link " + current + " cannot be read", errno);
     target.resize(static_cast<size_t>(n));
+    if (target.empty()) Fail(path, "is an empty symbolic link");
     current = target.front() == '/' ? target : Folder(current) + "/" + target;
   }
   Fail(path, "cannot be written: too many levels of symbolic links");
@@ -57,19 +90,39 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // A short name no other file has, in folder: ".velorn-" and six letters.
 std::string TemporaryName(const std::string& folder) {
-  static std::mt19937_64 random{std::random_device{}()};
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = folder + "/.velorn-";
-  for (int k = 0; k < 6; ++k) name += Letters[random() % (sizeof Letters - 1)];
-  return name;
+  return (folder == "/" ? "" : folder) + "/.velorn-" + RandomName(6);
+}
+
+// Why the user may not replace an existing file, or "".
+std::string Unreplaceable(const std::string& target, const struct stat& file) {
+  // Only a user who could write the file may replace it.
+  const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (probe < 0) return std::string("cannot be replaced: ") + std::strerror(errno);
+  close(probe);
+  // In a sticky folder only the file's owner or the folder's may remove it.
+  const std::string folder = Folder(target);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) && geteuid() != 0 && file.st_uid != geteuid() &&
+      st.st_uid != geteuid())
+    return "cannot be replaced: it belongs to another user (uid " + std::to_string(file.st_uid) +
+           ") in the sticky folder " + folder + ", where only its owner or the folder's may replace it";
+  return "";
 }
 
 }  // namespace
 
 OutputFiles::Pending::~Pending() {
-  if (Temporary.empty()) return;
-  unlink(Temporary.c_str());
-  ForgetTemporaryFile(Temporary);
+  if (!Temporary.empty()) {
+    unlink(Temporary.c_str());
+    ForgetTemporaryFile(Temporary);
+  }
+  if (!Backup.empty()) unlink(Backup.c_str());
+}
+
+void OutputFiles::Keep(const std::string& path, const std::string& what) {
+  struct stat st {};
+  if (path == "-" || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  Inputs.push_back({path, what, IdentityOf(st)});
 }
 
 void OutputFiles::Add(const std::string& path, std::string bytes) {
@@ -80,28 +133,23 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
     return;
   }
   if (path.empty()) Fail("''", "an empty file name");
-  item->Target = FollowLinks(path);
-  for (const auto& other : Items)
-    if (!other->Stdout && other->Target == item->Target) Fail(path, "named twice");
+  item->Target = Resolve(path);
 
   struct stat existing {};
-  const bool exists = stat(item->Target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) FailErrno(path, errno);
-  if (exists && S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
-  if (exists && !S_ISREG(existing.st_mode)) {
+  item->Exists = stat(item->Target.c_str(), &existing) == 0;
+  if (!item->Exists && errno != ENOENT) FailErrno(path, "cannot be written", errno);
+  if (item->Exists && S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
+  if (item->Exists) item->File = IdentityOf(existing);
+  CheckDistinct(*item);
+  if (item->Exists && !S_ISREG(existing.st_mode)) {
     // Devices and FIFOs are written, never replaced.
     item->InPlace = true;
     item->Bytes = std::move(bytes);
     Items.push_back(std::move(item));
     return;
   }
-  if (exists) {
-    // Only a user who could write the file may replace it.
-    const int probe = open(item->Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe < 0) FailErrno(path, errno);
-    fstat(probe, &existing);
-    close(probe);
-  }
+  if (item->Exists)
+    if (const std::string why = Unreplaceable(item->Target, existing); !why.empty()) Fail(path, why);
 
   const std::string folder = Folder(item->Target);
   int fd = -1;
@@ -110,19 +158,23 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
       item->Temporary = TemporaryName(folder);
       // A new file: 0666 less the umask, as the open call applies it.
-      fd = open(item->Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666);
+      fd = open(item->Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                item->Exists ? 0600 : 0666);
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
       const int error = errno;
       item->Temporary.clear();
-      FailErrno(path, error);
+      FailErrno(path,
+                "cannot be written: the new file is made beside it, in " + folder +
+                    ", and renamed into place, so that folder must be writable",
+                error);
     }
     RegisterTemporaryFile(item->Temporary);
   }
   bool written = WriteAll(fd, bytes);
   int error = errno;
-  if (written && exists) {
+  if (written && item->Exists) {
     // The replacement keeps the file's owner where the user may set it, and
     // its mode; set-id bits only with the owner.
     mode_t mode = existing.st_mode & 07777;
@@ -135,7 +187,7 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   if (written) written = fsync(fd) == 0 || errno == EINVAL, error = errno;
   if (close(fd) != 0 && written) written = false, error = errno;
   Items.push_back(std::move(item));
-  if (!written) FailErrno(path, error);
+  if (!written) FailErrno(path, "cannot be written", error);
 }
 
 void OutputFiles::Commit() {
@@ -147,19 +199,75 @@ void OutputFiles::Commit() {
       if (!WriteAll(STDOUT_FILENO, item->Bytes)) Fail("-", std::string("standard output: ") + std::strerror(errno));
     } else if (item->InPlace) {
       const int fd = open(item->Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) FailErrno(item->Path, errno);
+      if (fd < 0) FailErrno(item->Path, "cannot be written", errno);
       bool written = WriteAll(fd, item->Bytes);
       int error = errno;
       if (close(fd) != 0 && written) written = false, error = errno;
-      if (!written) FailErrno(item->Path, error);
+      if (!written) FailErrno(item->Path, "cannot be written", error);
     }
     item->Bytes.clear();
   }
-  for (const auto& item : Items) {
-    if (item->Temporary.empty()) continue;
-    if (rename(item->Temporary.c_str(), item->Target.c_str()) != 0) FailErrno(item->Path, errno);
-    ForgetTemporaryFile(item->Temporary);
-    item->Temporary.clear();
+
+  // The replacements and their undoing are not cut short by a signal.
+  const SignalBlock block;
+  // Each replaced file is kept by a second name until all are in place.
+  // Where no hard link can be made, the file itself is renamed aside.
+  std::vector<bool> renameAside(Items.size(), false);
+  for (size_t k = 0; k < Items.size(); ++k) {
+    Pending& item = *Items[k];
+    if (item.Temporary.empty() || !item.Exists) continue;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string backup = TemporaryName(Folder(item.Target));
+      if (link(item.Target.c_str(), backup.c_str()) == 0) {
+        item.Backup = backup;
+        break;
+      }
+      if (errno != EEXIST) {
+        renameAside[k] = true;
+        break;
+      }
+    }
   }
-  Items.clear();
+  size_t placed = 0;
+  std::string failure;
+  for (; placed < Items.size(); ++placed) {
+    Pending& item = *Items[placed];
+    if (item.Temporary.empty()) continue;
+    if (renameAside[placed]) {
+      const std::string aside = TemporaryName(Folder(item.Target));
+      if (rename(item.Target.c_str(), aside.c_str()) != 0) {
+        failure = std::string("cannot be replaced: ") + std::strerror(errno);
+        break;
+      }
+      item.Backup = aside;
+    }
+    if (rename(item.Temporary.c_str(), item.Target.c_str()) != 0) {
+      failure = std::string("cannot be put in place: ") + std::strerror(errno);
+      if (renameAside[placed] && rename(item.Backup.c_str(), item.Target.c_str()) == 0) item.Backup.clear();
+      break;
+    }
+    ForgetTemporaryFile(item.Temporary);
+    item.Temporary.clear();
+  }
+  if (!failure.empty()) {
+    // Every target as it was: the kept files back, the new ones gone.
+    std::string lost;
+    for (size_t k = 0; k < placed; ++k) {
+      Pending& item = *Items[k];
+      if (item.Stdout || item.InPlace) continue;
+      if (item.Backup.empty()) {
+        unlink(item.Target.c_str());
+      } else if (rename(item.Backup.c_str(), item.Target.c_str()) != 0) {
+        // Never lost: the old file stays under its second name.
+        lost += "; the old " + item.Target + " is kept as " + item.Backup;
+      }
+      item.Backup.clear();
+    }
+    if (renameAside[placed] && !Items[placed]->Backup.empty()) {
+      lost += "; the old " + Items[placed]->Target + " is kept as " + Items[placed]->Backup;
+      Items[placed]->Backup.clear();
+    }
+    Fail(Items[placed]->Path, failure + (lost.empty() ? "; no file was replaced" : lost));
+  }
+  Items.clear();  // and with them the kept files
 }

@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <limits>
 
-namespace {
+#include "host/common/PeopleText.h"
 
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
-}
+namespace {
 
 bool SamePoint(const Dbl3D& a, const Dbl3D& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
@@ -31,7 +27,7 @@ std::string NoTrianglesCause(const Grid& grid, const Mesh& mesh, const RingSetti
     }
   if (pointSections) {
     if (settings.R2 == 0) return "R2 is 0: the tube has no thickness, so the surface has no triangles";
-    return "R2 is " + Number(settings.R2) + ": too small for the tube to have any thickness, so the surface has no triangles";
+    return "R2 is " + NumberText(settings.R2) + ": too small for the tube to have any thickness, so the surface has no triangles";
   }
   if (sameRows) {
     if (settings.Type == -1 && settings.R1 == 0)
@@ -45,12 +41,12 @@ std::string UnholdableCoordinates(const Mesh& mesh, bool float32) {
   double largest = 0;
   for (const Dbl3D& v : mesh.Vertices)
     for (double c : {v.X, v.Y, v.Z}) {
-      if (!std::isfinite(c)) return "the module wrote points that are not finite numbers (" + Number(c) + ")";
+      if (!std::isfinite(c)) return "the module wrote points that are not finite numbers (" + NumberText(c) + ")";
       largest = std::max(largest, std::fabs(c));
     }
   if (float32 && !std::isfinite(static_cast<float>(largest)))
-    return "points reach " + Number(largest) + ", beyond the largest 32-bit float (" +
-           Number(std::numeric_limits<float>::max()) + ") that STL, PLY and glTF hold; R1 and R2 are too large";
+    return "points reach " + NumberText(largest) + ", beyond the largest 32-bit float (" +
+           NumberText(std::numeric_limits<float>::max()) + ") that STL, PLY and glTF hold; R1 and R2 are too large";
   return "";
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "host/common/Failure.h"
+#include "host/common/SystemError.h"
 #include "settings/Utf16.h"
 
 #ifdef _WIN32
@@ -10,26 +12,15 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
-namespace {
 
-#ifdef _WIN32
-std::string LastErrorText() {
-  wchar_t* text = nullptr;
-  const DWORD code = GetLastError();
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = text != nullptr ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(text))
-                                        : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  return message;
+LoadedModule::LoadedModule(const std::string& path) {
+  std::string error;
+  if (!Load(path, error)) throw Failure(error);
 }
-#endif
-
-}  // namespace
 
 LoadedModule::~LoadedModule() {
   if (Handle == nullptr) return;
@@ -57,7 +48,7 @@ bool LoadedModule::Load(const std::string& path, std::string& error) {
   const std::u16string wide = Utf8ToUtf16(path);
   const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = "module " + path + ": no such file";
+    error = "module " + path + ": " + LastErrorText();
     return false;
   }
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
@@ -70,7 +61,7 @@ bool LoadedModule::Load(const std::string& path, std::string& error) {
 #else
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    error = "module " + path + ": no such file";
+    error = "module " + path + ": " + ErrnoText(errno);
     return false;
   }
   // A path without a slash would make dlopen search the library path.
@@ -113,10 +104,13 @@ std::string DefaultModulePath() {
 #ifdef VELORN_MODULE_FROM_HOST
 #ifdef _WIN32
   const std::u16string wide = Utf8ToUtf16(beside);
-  const bool there = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES;
+  const bool there = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES ||
+                     (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
 #else
+  // Only a module that is not there is looked for elsewhere; one the user
+  // may not reach is reported as that.
   struct stat status;
-  const bool there = stat(beside.c_str(), &status) == 0;
+  const bool there = stat(beside.c_str(), &status) == 0 || errno != ENOENT;
 #endif
   if (!there) return ExecutableDirectory() + VELORN_MODULE_FROM_HOST "/Velorn.qdx";
 #endif

@@ -9,14 +9,18 @@
 class LoadedModule {
  public:
   LoadedModule() = default;
+  // Loads the module at path (UTF-8); throws a Failure that says what
+  // failed and why.
+  explicit LoadedModule(const std::string& path);
   ~LoadedModule();
   LoadedModule(LoadedModule&& other) noexcept;
   LoadedModule& operator=(LoadedModule&& other) noexcept;
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
-  // Loads the module at path (UTF-8). On failure returns false and sets
-  // error to one line that says what failed and why.
+  // Loads the module at path, for callers that handle the reason
+  // themselves (tests, benchmarks): on failure returns false and sets error
+  // to one line that says what failed and why.
   bool Load(const std::string& path, std::string& error);
 
   PluginNameKX7Fn Name = nullptr;

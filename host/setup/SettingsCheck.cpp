@@ -179,8 +179,10 @@ class Listing : public ProfileVisitor {
   }
 
   // Call after the last entry.
-  void End(std::string_view leadingBytes) {
+  void End(std::string_view leadingBytes, bool whole) {
     EndSection();
+    if (whole && leadingBytes.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
+      PassedOver.push_back("the file is empty: every setting takes its default");
     if (SetupSections == 0 && AnyEntry)
       PassedOver.push_back("no \"Setup\" section: nothing in the file is read, every setting takes its default");
     const bool marked = leadingBytes.substr(0, 2) == "\xFF\xFE" || leadingBytes.substr(0, 2) == "\xFE\xFF";
@@ -206,10 +208,11 @@ class Listing : public ProfileVisitor {
   std::string LaterKeys;
 };
 
-// The first bytes of the file, to tell its encoding.
+// The first bytes of the file, to tell its encoding and whether it is empty.
+constexpr size_t LeadingBytesRead = 65536;
 std::string LeadingBytes(const std::string& path) {
   std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  std::string bytes(65536, '\0');
+  std::string bytes(LeadingBytesRead, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
@@ -240,7 +243,8 @@ SettingsFindings CheckSettingsFile(const std::string& path) {
   Listing listing;
   ProfileParser parser(listing);
   ParseProfileFile(modulePath, parser);
-  listing.End(LeadingBytes(path));
+  const std::string leading = LeadingBytes(path);
+  listing.End(leading, leading.size() < LeadingBytesRead);
   ProfileReader reader(modulePath);
   for (const SettingKey& key : SettingKeys) {
     const bool present = std::any_of(listing.Keys.begin(), listing.Keys.end(),

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/common/Failure.h"
+#include "host/files/TempFolder.h"
 #include "host/files/TemporaryFiles.h"
 #include "uCSType/uCSType.h"
 
@@ -25,11 +26,14 @@ constexpr size_t KeepMaskBytes = size_t{SHAPE_GRID_SIZE} * SHAPE_GRID_SIZE;
 
 // An open file, closed when done.
 struct OpenFile {
+  // "-" is standard input, read through a descriptor of its own.
 #ifdef _WIN32
   explicit OpenFile(const std::string& path)
-      : Fd(_wopen(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY)) {}
+      : Fd(path == "-" ? (_setmode(0, _O_BINARY), _dup(0))
+                       : _wopen(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY)) {}
 #else
-  explicit OpenFile(const std::string& path) : Fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  explicit OpenFile(const std::string& path)
+      : Fd(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
 #endif
   ~OpenFile() {
     if (Fd >= 0) close(Fd);
@@ -67,46 +71,25 @@ std::string ReadUpTo(int fd, size_t limit, const std::string& what) {
 }  // namespace
 
 SettingsInput::SettingsInput(const std::string& path) : Given(path) {
-  const std::string what = "settings file " + path;
+  const std::string what = path == "-" ? "settings file - (standard input)" : "settings file " + path;
   const OpenFile file(path);
   const struct stat st = OpenForReading(file, what);
-  if (S_ISREG(st.st_mode)) return;
+  if (S_ISREG(st.st_mode) && path != "-") return;
   const std::string bytes = ReadUpTo(file.Fd, MaxSettingsBytes, what);
   if (bytes.size() > MaxSettingsBytes)
     Fail(what, "longer than " + std::to_string(MaxSettingsBytes >> 20) +
                    " MiB (settings that are not a regular file are read up to that size)");
-#ifdef _WIN32
-  Fail(what, "is not a regular file");
-#else
-  // A private copy (0600) for the module to open.
-  const char* folder = std::getenv("TMPDIR");
-  std::string name = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/velorn-XXXXXX";
-  int fd = -1;
-  {
-    const SignalBlock block;
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(errno));
-    RegisterTemporaryFile(name);
-  }
-  Copy = name;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      close(fd);
-      Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(error));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) Fail(what, std::string("cannot copy it to a temporary file: ") + std::strerror(errno));
-#endif
+  // A private copy for the module to open.
+  Copy = PrivateTemporaryFile(bytes, what);
 }
 
 SettingsInput::~SettingsInput() {
   if (Copy.empty()) return;
+#ifdef _WIN32
+  _wunlink(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(Copy).c_str()));
+#else
   unlink(Copy.c_str());
+#endif
   ForgetTemporaryFile(Copy);
 }
 

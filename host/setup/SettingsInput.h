@@ -14,7 +14,8 @@ constexpr size_t MaxSettingsBytes = size_t{16} << 20;
 // by its own name; anything else readable (a pipe, /dev/stdin, a process
 // substitution, a FIFO, a device) is read here, up to MaxSettingsBytes, into
 // a private temporary file that goes to the module instead and is removed
-// with this object (or by a signal, see TemporaryFiles.h). Throws a Failure
+// with this object (or by a signal, see TemporaryFiles.h). "-" is standard
+// input, always copied. Throws a Failure
 // when the file cannot be read or is too long.
 class SettingsInput {
  public:

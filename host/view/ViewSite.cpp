@@ -2,11 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <stdexcept>
 #include <utility>
 
 #include "host/common/Failure.h"
+#include "host/files/RandomName.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
@@ -110,8 +109,8 @@ std::vector<std::string> FindingsOf(const SettingsFindings& findings) {
 }  // namespace
 
 ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
-                   std::filesystem::path folder)
-    : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(std::move(folder)) {}
+                   TempFolder& folder)
+    : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(folder), Nonce(RandomName(24)) {}
 
 std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& settings) {
   const std::string key = QueryOf(settings);
@@ -119,12 +118,7 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
   std::lock_guard<std::mutex> lock(Executing);
   for (const auto& [query, outcome] : Recent)
     if (query == key) return outcome;
-  const std::filesystem::path path = Folder / ("settings-" + std::to_string(++Executions) + ".ini");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write a settings file in " + Folder.string());
-  }
+  const std::filesystem::path path = Folder.WriteFile("settings-" + std::to_string(++Executions) + ".ini", text);
   const std::string hostName = HostName(path);
   auto outcome = std::make_shared<Outcome>();
   std::string error;
@@ -136,9 +130,8 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
       outcome->Findings.push_back(f.Message);
     }
   }
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (!read) throw std::runtime_error(error);
+  Folder.Remove(path);
+  if (!read) throw Failure(error);
   Recent.emplace_front(key, outcome);
   if (Recent.size() > RecentExecutions) Recent.pop_back();
   return outcome;
@@ -185,32 +178,24 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
     return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
                          std::to_string(MaxOpenedFileBytes));
   try {
-    std::filesystem::path file;
+    std::string name;
     {
       std::lock_guard<std::mutex> lock(Executing);
-      file = Folder / ("opened-" + std::to_string(++OpenedFiles) + ".ini");
+      name = "opened-" + std::to_string(++OpenedFiles) + ".ini";
     }
+    const std::filesystem::path file = Folder.WriteFile(name, std::string(body));
     const std::string hostName = HostName(file);
     RingSettings settings;
     std::vector<std::string> notes;
-    {
-      std::ofstream out(file, std::ios::binary);
-      out.write(body.data(), static_cast<std::streamsize>(body.size()));
-      if (!out.flush()) throw std::runtime_error("cannot write a settings file in " + Folder.string());
-    }
     try {
       settings = SettingsUsed(hostName);
       for (const std::string& problem : CheckSettingsFile(hostName).Problems()) notes.push_back("the file: " + problem);
     } catch (...) {
-      std::error_code ec;
-      std::filesystem::remove(file, ec);
+      Folder.Remove(file);
       throw;
     }
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
+    Folder.Remove(file);
     return {200, "application/json", Summary(settings, notes), "", false};
-  } catch (const Failure& f) {
-    return Text(500, f.Message);
   } catch (const std::exception& e) {
     return Text(500, e.what());
   }
@@ -240,8 +225,13 @@ ViewResponse ViewSite::Get(std::string_view target) {
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
   if (path == "/") {
+    // The page's import map is its one inline script, allowed by the nonce.
     const WebAsset* page = FindWebAsset("/index.html");
-    return {200, page->ContentType, std::string(reinterpret_cast<const char*>(page->Data), page->Size), "", false};
+    std::string html(reinterpret_cast<const char*>(page->Data), page->Size);
+    const std::string tag = "<script type=\"importmap\"";
+    if (const size_t at = html.find(tag); at != std::string::npos)
+      html.insert(at + tag.size(), " nonce=\"" + Nonce + "\"");
+    return {200, page->ContentType, std::move(html), "", false};
   }
   RingSettings settings = Start;
   std::vector<std::string> notes;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/TempFolder.h"
 #include "host/module/Execution.h"
 #include "host/module/ModuleLoader.h"
 #include "uCSType/RingSettings.h"
@@ -26,16 +27,16 @@ struct ViewResponse {
   std::string ContentType;
   std::string Body;
   std::string FileName;  // set for a download: the name to save it as
-  bool Cacheable = false;
+  bool Cacheable = false;  // the same for every request: may be kept if checked again
 };
 
 class ViewSite {
  public:
   // Executions write their settings files into folder, which the caller
-  // owns; start holds the settings a query overlays, startProblems what
+  // owns, and remove them; start holds the settings a query overlays, startProblems what
   // velorn check found wrong in the file they came from.
   ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
-           std::filesystem::path folder);
+           TempFolder& folder);
 
   // The answer to a GET of target, the path and query of the request line.
   ViewResponse Get(std::string_view target);
@@ -49,6 +50,9 @@ class ViewSite {
 
   // How many times the module has run.
   uint64_t ModuleExecutions();
+  // What allows the page's one inline script (its import map): a random
+  // nonce of this site's own.
+  const std::string& ScriptNonce() const { return Nonce; }
 
  private:
   struct Outcome {
@@ -65,9 +69,10 @@ class ViewSite {
   const LoadedModule& Module;
   const RingSettings Start;
   const std::vector<std::string> StartProblems;
-  const std::filesystem::path Folder;
+  TempFolder& Folder;
   std::mutex Executing;
   uint64_t Executions = 0;
   uint64_t OpenedFiles = 0;
   std::deque<std::pair<std::string, std::shared_ptr<const Outcome>>> Recent;  // by QueryOf, newest first
+  const std::string Nonce;
 };
