@@ -130,17 +130,91 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   Result r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/mine.obj")}));
   EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("Permission denied"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("cannot be replaced: Permission denied"), std::string::npos) << r.Err;
   EXPECT_EQ(Slurp(File("shared/mine.obj")), "old");
   EXPECT_EQ(Mode(File("shared/mine.obj")) & 07777, 0444u);
   r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("not-here.obj")}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_FALSE(fs::exists(File("not-here.obj")));
+  // A file nobody may write, in a folder nobody may not: the reason is the
+  // folder, where the replacement is made.
+  Dir.Write("open.obj", "old");
+  chmod(File("open.obj").c_str(), 0666);
+  r = Velorn({"run", File("ring.ini"), "-o", File("open.obj")}, nobody);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("the new file is made beside it, in " + Dir.Path.string()), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("open.obj")), "old");
+
+  // All or nothing in a shared folder: another user's file, writable by
+  // everyone, is still theirs to replace; the first output stays as it was.
+  Dir.Write("shared/a.obj", "old a");
+  chown(File("shared/a.obj").c_str(), 65534, 65534);
+  Dir.Write("shared/b.stl", "old b");
+  chmod(File("shared/b.stl").c_str(), 0666);
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/a.obj"), "-o", File("shared/b.stl")}, nobody);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("b.stl: cannot be replaced: it belongs to another user"), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("shared/a.obj")), "old a");
+  EXPECT_EQ(Slurp(File("shared/b.stl")), "old b");
+
+  // A link another user planted in a shared folder is not followed, not
+  // even by root; one of the user's own, or of the folder's owner, is.
+  Dir.Write("victim.obj", "precious");
+  fs::create_symlink(File("victim.obj"), shared / "planted.obj");
+  lchown(File("shared/planted.obj").c_str(), 65534, 65534);
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/planted.obj")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("another user (uid 65534) owns in the shared folder"), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("victim.obj")), "precious");
+  fs::create_symlink(File("victim.obj"), shared / "own.obj");
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/own.obj")});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Slurp(File("victim.obj")), Want);
   // What nobody may write, nobody writes, with the usual mode.
   r = Shell("umask 022; " + CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/theirs.obj")}));
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Mode(File("shared/theirs.obj")) & 07777, 0644u);
   EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// Outputs are files, not names: one file named twice, or an input named as
+// an output, is refused before anything is written.
+TEST_F(HostFiles, OneFileIsOneOutput) {
+  fs::create_directories(Dir.Path / "c");
+  fs::create_directories(Dir.Path / "a");
+  Dir.Write("c/real.obj", "old");
+  fs::create_symlink("../c/real.obj", Dir.Path / "a/link.stl");
+  fs::create_hard_link(Dir.Path / "c/real.obj", Dir.Path / "hard.stl");
+  fs::create_symlink("../c/new.obj", Dir.Path / "a/new-link.stl");
+  Dir.Write("mask.bin", std::string(257 * 257, '\0'));
+  Dir.Write("r.obj", Ring);
+  const std::string ini = File("ring.ini");
+  const std::vector<std::vector<std::string>> cases = {
+      {"run", ini, "-o", File("c/real.obj"), "-o", File("a/link.stl")},
+      {"run", ini, "-o", File("c/real.obj"), "-o", File("hard.stl")},
+      {"run", ini, "-o", File("c/x.obj"), "-o", Dir.Path.string() + "/./c/x.obj"},
+      {"run", ini, "-o", File("c/x.obj"), "-o", Dir.Path.string() + "/a/../c/x.obj"},
+      {"run", ini, "-o", File("c/new.obj"), "-o", File("a/new-link.stl")},
+      {"run", File("r.obj"), "-o", File("r.stl"), "-o", File("r.obj")},
+      {"run", File("r.obj"), "-o", File("r.obj")},
+      {"dump", ini, "-o", ini},
+      {"dump", ini, "--keep-mask", File("mask.bin"), "-o", File("mask.bin")},
+  };
+  for (const auto& args : cases) {
+    const std::string all = args[args.size() - 3] + " " + args.back();
+    const Result r = Velorn(args);
+    EXPECT_EQ(r.Code, 2) << all << "\n" << r.Err;
+    EXPECT_TRUE(r.Err.find("is the same file as output") != std::string::npos ||
+                r.Err.find("which the command reads") != std::string::npos)
+        << all << "\n" << r.Err;
+  }
+  EXPECT_EQ(Slurp(File("c/real.obj")), "old");
+  EXPECT_EQ(Slurp(File("ring.ini")), Ring);
+  EXPECT_EQ(Slurp(File("r.obj")), Ring);
+  EXPECT_FALSE(fs::exists(File("r.stl")));
+  EXPECT_FALSE(fs::exists(File("c/x.obj")));
+  EXPECT_FALSE(fs::exists(File("c/new.obj")));
+  EXPECT_TRUE(Leftovers(Dir.Path / "c").empty());
 }
 
 // A run that fails writes none of its outputs; standard output carries any
