@@ -12,6 +12,8 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshFormats.h"
 #include "host/setup/SettingsFile.h"
+#include "host/files/TempFolder.h"
+#include "host/view/ViewGuards.h"
 #include "host/view/ViewQuery.h"
 #include "host/view/ViewSite.h"
 #include "settings/DecimalSeparator.h"
@@ -147,13 +149,14 @@ class Site : public testing::Test {
     return ObjFile({grid, mesh, s, FindMeshFormat("obj")->Up});
   }
   LoadedModule Module;
-  TempDir Folder, Files;
+  TempFolder Folder{"velorn-view-test-"};
+  TempDir Files;
 };
 
 TEST_F(Site, AnswersWithTheModulesRingAndLeavesNoFileBehind) {
   RingSettings start;
   start.Type = 1;
-  ViewSite site(Module, start, {"Twist is not read"}, Folder.Path);
+  ViewSite site(Module, start, {"Twist is not read"}, Folder);
 
   RingSettings expected = start;
   expected.Columns = 5;
@@ -185,11 +188,11 @@ TEST_F(Site, AnswersWithTheModulesRingAndLeavesNoFileBehind) {
   EXPECT_EQ(json["findings"].size(), 1u) << json["findings"].dump();
 
   EXPECT_EQ(site.Get("/").Status, 200);
-  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 }
 
 TEST_F(Site, RefusesBadRequestsWithAReason) {
-  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder);
   const struct {
     std::string Target;
     int Status;
@@ -207,13 +210,20 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
     EXPECT_GT(r.Body.size(), 10u) << c.Target.substr(0, 40);
   }
   EXPECT_EQ(site.Get("/view.json").Status, 200);
-  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+
+  // A temporary folder removed by a cleaner is made again, under a new name.
+  const std::filesystem::path old = Folder.Path();
+  std::filesystem::remove_all(old);
+  EXPECT_EQ(site.Get("/mesh.stl?Columns=7").Status, 200);
+  EXPECT_NE(Folder.Path(), old);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 
   // The page itself loads whatever its address holds.
   EXPECT_EQ(site.Get("/?Twist=1&R1=abc").Status, 200);
 
   // A starting file's problems quote its bytes, UTF-8 or not.
-  ViewSite quoting(Module, RingSettings{}, {"Tw\xFFst is not read"}, Folder.Path);
+  ViewSite quoting(Module, RingSettings{}, {"Tw\xFFst is not read"}, Folder);
   const ViewResponse summary = quoting.Get("/view.json");
   ASSERT_EQ(summary.Status, 200) << summary.Body;
   EXPECT_EQ(nlohmann::json::parse(summary.Body)["findings"].size(), 1u);
@@ -222,7 +232,7 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
 // The page's summary reads its address as a person wrote it: good keys
 // applied, the rest findings, while /view.json refuses the same query.
 TEST_F(Site, ThePagesSummaryForgivesItsAddress) {
-  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder);
   const ViewResponse r = site.Get("/link.json?Twist=3&Columns=5&R1=24,5");
   ASSERT_EQ(r.Status, 200) << r.Body;
   const nlohmann::json json = nlohmann::json::parse(r.Body);
@@ -236,7 +246,7 @@ TEST_F(Site, ThePagesSummaryForgivesItsAddress) {
 
 // A ring without triangles says so among its findings, as its mesh's 422 does.
 TEST_F(Site, ARingWithoutTrianglesIsAFinding) {
-  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder);
   const nlohmann::json json = nlohmann::json::parse(site.Get("/view.json?R2=0").Body);
   EXPECT_EQ(json["triangles"], 0);
   const ViewResponse mesh = site.Get("/mesh.glb?R2=0");
@@ -247,7 +257,7 @@ TEST_F(Site, ARingWithoutTrianglesIsAFinding) {
 
 // The summary and the mesh of one change take one execution of the module.
 TEST_F(Site, TheSummaryAndMeshOfOneSettingRunTheModuleOnce) {
-  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder);
   ASSERT_EQ(site.Get("/view.json?Columns=4").Status, 200);
   ASSERT_EQ(site.Get("/mesh.glb?Columns=4").Status, 200);
   ASSERT_EQ(site.Get("/mesh.obj?Columns=4&Twsit=0").Status, 200);
@@ -259,7 +269,7 @@ TEST_F(Site, TheSummaryAndMeshOfOneSettingRunTheModuleOnce) {
 // A settings file opened in the page is read by the module's reader: its
 // values and its problems, whatever its encoding; nothing is left behind.
 TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
-  ViewSite site(Module, RingSettings{}, {}, Folder.Path);
+  ViewSite site(Module, RingSettings{}, {}, Folder);
   const std::string file = "[Setup]\r\nColumns=6\r\nTwist=2\r\nCount=5\r\n";
   const ViewResponse r = site.Post("/open.json", "application/octet-stream", file);
   ASSERT_EQ(r.Status, 200) << r.Body;
@@ -277,7 +287,32 @@ TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
   EXPECT_EQ(site.Post("/open.json", "text/plain", file).Status, 415);
   EXPECT_EQ(site.Post("/open.json", "application/octet-stream", std::string(MaxOpenedFileBytes + 1, ' ')).Status, 413);
   EXPECT_EQ(site.Post("/view.json", "application/octet-stream", file).Status, 405);
-  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+// Only requests for this machine's own viewer are answered, so that a web
+// page cannot reach it through a name of its own (DNS rebinding).
+TEST(ViewGuards, AnswersOnlyItsOwnHost) {
+  const struct {
+    const char* Host;
+    const char* Bind;
+    bool Answered;
+  } cases[] = {
+      {"localhost:8128", "127.0.0.1", true},     {"LOCALHOST.:8128", "127.0.0.1", true},
+      {"127.0.0.1:8128", "127.0.0.1", true},     {"127.3.4.5:8128", "127.0.0.1", true},
+      {"[::1]:8128", "::1", true},               {"box.lan:8128", "box.lan", true},
+      {"192.168.1.9:8128", "0.0.0.0", true},     {"evil.example:8128", "0.0.0.0", false},
+      {"evil.example:8128", "127.0.0.1", false}, {"localhost:8129", "127.0.0.1", false},
+      {"localhost", "127.0.0.1", false},         {"", "127.0.0.1", false},
+      {"192.168.1.9:8128", "127.0.0.1", false},  {"[::1:8128", "127.0.0.1", false},
+      {"::1:8128", "127.0.0.1", false},          {"127.0.0.1.evil.example:8128", "127.0.0.1", false},
+      {"localhost:8128@evil.example", "127.0.0.1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostRefusal(c.Host, c.Bind, 8128).empty(), c.Answered) << c.Host;
+  EXPECT_TRUE(HostRefusal("localhost", "127.0.0.1", 80).empty()) << "port 80 goes without saying";
+  EXPECT_TRUE(OriginRefusal("", "127.0.0.1", 8128).empty());
+  EXPECT_TRUE(OriginRefusal("http://localhost:8128", "127.0.0.1", 8128).empty());
+  EXPECT_FALSE(OriginRefusal("http://evil.example", "127.0.0.1", 8128).empty());
+  EXPECT_FALSE(OriginRefusal("null", "127.0.0.1", 8128).empty());
+  EXPECT_NE(ContentSecurityPolicy("").find("frame-ancestors 'none'"), std::string::npos);
 }
 
 }  // namespace
