@@ -187,8 +187,13 @@ void Session::OnRead(beast::error_code ec) {
       ec == asio::error::connection_reset || ec == asio::error::eof) {
     return Close();
   }
-  if (ec == http::error::header_limit)
+  if (ec == http::error::header_limit) {
+    // Too long an address (the request line) or too many headers.
+    const std::string_view seen(static_cast<const char*>(Buffer.data().data()), Buffer.data().size());
+    if (seen.find('\n') == std::string_view::npos)
+      return Send(Error(414, "the request line is longer than " + std::to_string(MaxHeaderBytes) + " bytes"), false);
     return Send(Error(431, "the request's headers are longer than " + std::to_string(MaxHeaderBytes) + " bytes"), false);
+  }
   if (ec == http::error::body_limit || ec == http::error::unexpected_body)
     return Send(Error(413, "a request to the viewer carries at most a settings file of " +
                                std::to_string(MaxBodyBytes) + " bytes"), false);

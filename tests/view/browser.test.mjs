@@ -222,7 +222,27 @@ test('bad requests get a 4xx with a reason, and the server goes on', async () =>
   assert.equal((await fetch(base, { method: 'POST', body: 'x' })).status >= 400, true);
   assert.match(await raw('GARBAGE\r\n\r\n'), /^HTTP\/1\.1 400/);
   assert.match(await raw('GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n'), /^HTTP\/1\.1 4\d\d/);
+  assert.match(await raw(`GET / HTTP/1.1\r\nHost: ${new URL(base).host}\r\nX-Big: ${'x'.repeat(9000)}\r\n\r\n`),
+               /^HTTP\/1\.1 431/);
   assert.equal((await fetch(new URL('/view.json', base))).status, 200);
+});
+
+// A local service only: requests for another host (DNS rebinding) are
+// refused with a reason, and every answer carries the guarding headers.
+test('answers only its own host, with guarding headers on every answer', async () => {
+  const own = new URL(base).host;
+  for (const host of ['evil.example', `evil.example:${new URL(base).port}`, `localhost.evil.example:${new URL(base).port}`]) {
+    const answer = await raw(`GET /view.json HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`);
+    assert.match(answer, /^HTTP\/1\.1 421/, host);
+    assert.doesNotMatch(answer, /"settings"/, host);
+  }
+  assert.match(await raw(`GET /view.json HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`), /^HTTP\/1\.1 200/);
+  for (const target of ['/', '/view.js', '/view.json', '/nothing']) {
+    const response = await fetch(new URL(target, base));
+    assert.equal(response.headers.get('x-content-type-options'), 'nosniff', target);
+    assert.match(response.headers.get('content-security-policy'), /frame-ancestors 'none'/, target);
+    assert.match(response.headers.get('cache-control'), /^no-(store|cache)$/, target);
+  }
 });
 
 // Milliseconds from a change of a control to the new mesh on screen. Printed
@@ -259,18 +279,56 @@ test('the server listens on loopback unless --bind says otherwise, and then says
   assert.match(output, /listening on http:\/\/0\.0\.0\.0:\d+\/, which other machines can reach/);
 });
 
-test('SIGINT stops the server and removes its files', { skip: wine ? 'no POSIX signals under Wine' : false }, async () => {
-  const tmp = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-tmp-'));
+test('a signal to stop removes its files', { skip: wine ? 'no POSIX signals under Wine' : false }, async () => {
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT']) {
+    const tmp = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-tmp-'));
+    try {
+      const own = startServer([], { TMPDIR: tmp });
+      const url = await own.url;
+      assert.equal((await fetch(new URL('/mesh.obj?Columns=4', url))).status, 200);
+      assert.equal(readdirSync(tmp).length, 1, signal);  // its private folder
+      own.child.kill(signal);
+      const { code } = await own.exited;
+      assert.equal(code, 0, signal);
+      assert.deepEqual(readdirSync(tmp), [], signal);
+    } finally {
+      rmSync(tmp, { recursive: true, force: true });
+    }
+  }
+});
+
+// Out of descriptors (a low `ulimit -n` and many idle connections) the
+// server says so once, waits instead of spinning, and serves again once
+// connections close. Loopback only.
+test('a shortage of descriptors slows new clients and never spins',
+     { skip: wine ? 'descriptor limits are a POSIX matter' : false }, async () => {
+  const child = spawn('bash', ['-c', 'ulimit -n 40 && exec "$0" view --port 0', host]);
+  let output = '';
+  child.stdout.on('data', data => { output += data; });
+  child.stderr.on('data', data => { output += data; });
+  const exited = new Promise(resolve => child.on('exit', resolve));
   try {
-    const own = startServer([], { TMPDIR: tmp });
-    const url = await own.url;
-    assert.equal((await fetch(new URL('/mesh.obj?Columns=4', url))).status, 200);
-    assert.equal(readdirSync(tmp).length, 1);  // its private folder
-    own.child.kill('SIGINT');
-    const { code } = await own.exited;
-    assert.equal(code, 0);
-    assert.deepEqual(readdirSync(tmp), []);
+    while (!/http:\/\/\S+\//.test(output)) await new Promise(resolve => setTimeout(resolve, 20));
+    const url = new URL(/http:\/\/\S+\//.exec(output)[0]);
+    const idle = [];
+    for (let k = 0; k < 80; ++k) {
+      idle.push(await new Promise((resolve, reject) => {
+        const socket = net.connect(Number(url.port), url.hostname, () => resolve(socket));
+        socket.on('error', reject);
+      }));
+    }
+    const cpu = () => readFileSync(`/proc/${child.pid}/stat`, 'utf8').split(') ')[1].split(' ')
+                          .slice(11, 13).reduce((sum, ticks) => sum + Number(ticks), 0);
+    const before = cpu();
+    await new Promise(resolve => setTimeout(resolve, 2000));
+    const ticks = cpu() - before;
+    assert.ok(ticks < 100, `${ticks} clock ticks of CPU in 2 s of idle connections: the server spins`);
+    assert.equal(output.match(/cannot take a connection/g)?.length, 1, output);
+    for (const socket of idle) socket.destroy();
+    const response = await fetch(new URL('/view.json', url));
+    assert.equal(response.status, 200);
   } finally {
-    rmSync(tmp, { recursive: true, force: true });
+    child.kill();
+    await exited;
   }
 });
