@@ -288,6 +288,8 @@ TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
   EXPECT_EQ(site.Post("/open.json", "application/octet-stream", std::string(MaxOpenedFileBytes + 1, ' ')).Status, 413);
   EXPECT_EQ(site.Post("/view.json", "application/octet-stream", file).Status, 405);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+}
+
 // Only requests for this machine's own viewer are answered, so that a web
 // page cannot reach it through a name of its own (DNS rebinding).
 TEST(ViewGuards, AnswersOnlyItsOwnHost) {
