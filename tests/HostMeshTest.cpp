@@ -81,4 +81,52 @@ TEST_F(Host, SummaryWarnsOfWhatFilesCannotHold) {
   }
 }
 
+// Each format's up axis and unit as the file states them, --up and --scale;
+// the OBJ's first point is the module's, turned and scaled.
+TEST_F(Host, UpAxisAndSizeByFormat) {
+  struct Case {
+    std::vector<std::string> Options;
+    const char* Format;
+    const char* Says;  // in the file
+    double X, Y, Z;    // the first point, in the module's units, by the file's axes
+  };
+  // The module's first point of the default ring: (0, 0.7578125, 0.234375).
+  const Case cases[] = {
+      {{}, "obj", "millimetres, +Y up", 0, 0.234375, -0.7578125},
+      {{"--up", "z"}, "obj", "millimetres, +Z up", 0, 0.7578125, 0.234375},
+      {{"--scale", "10"}, "obj", "millimetres, +Y up", 0, 2.34375, -7.578125},
+      {{}, "stl", "millimetres, +Z up", 0, 0, 0},
+      {{"--up", "y"}, "stl", "millimetres, +Y up", 0, 0, 0},
+      {{}, "ply", "millimetres, +Z up", 0, 0, 0},
+      {{"--up", "z"}, "glb", "\"unit\":\"millimetre\"", 0, 0, 0},  // Y-up whatever --up says
+      {{}, "3mf", "unit=\"millimeter\"", 0, 0, 0},
+  };
+  std::ofstream(File("s.ini")) << "[Setup]\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Format << (c.Options.empty() ? "" : " " + c.Options[0] + " " + c.Options[1]));
+    const std::string out = File(std::string("ring.") + c.Format);
+    std::vector<std::string> args = {"run", File("s.ini"), "-o", out};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const Result r = Velorn(args);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const std::string file = Slurp(out);
+    EXPECT_NE(file.find(c.Says), std::string::npos);
+    if (std::string(c.Format) == "glb") {
+      EXPECT_NE(file.find("\"rotation\":[-0.7071067811865476,0.0,0.0,0.7071067811865476]"), std::string::npos);
+      EXPECT_NE(file.find("\"scale\":[0.001,0.001,0.001]"), std::string::npos);
+    }
+    if (std::string(c.Format) != "obj") continue;
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(file.c_str() + file.find("\nv "), "\nv %lf %lf %lf", &x, &y, &z), 3);
+    EXPECT_EQ(x, c.X);
+    EXPECT_EQ(y, c.Y);
+    EXPECT_EQ(z, c.Z);
+  }
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--up", "x"}, {"--scale", "0"}, {"--scale", "-1"}}) {
+    const Result r = Velorn({"run", File("s.ini"), "-o", File("ring.obj"), bad[0], bad[1]});
+    EXPECT_EQ(r.Code, 2) << bad[0] << " " << bad[1];
+    EXPECT_NE(r.Err.find(bad[0] + " accepts"), std::string::npos) << r.Err;
+  }
+}
+
 }  // namespace

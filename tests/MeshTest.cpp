@@ -425,4 +425,57 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
   }
 }
 
+// The OBJ's smoothing groups match its normals: faces across an edge share a
+// group exactly where they share the normals at both its ends; a polygon's
+// sides are a group each, a circle one, and with a crease angle of 0 every
+// face is flat (s off).
+TEST(MeshFiles, ObjSmoothingGroupsFollowTheNormals) {
+  struct Case {
+    RingSettings S;
+    double Crease;
+    size_t Groups;
+  };
+  const Case cases[] = {{Settings(0, 0, 2, 0, 0, true), 30, 1}, {Settings(0, 1, 2, 5, 0, true), 30, 5},
+                        {Settings(1, 2, 3, 4, 1, false), 30, 4}, {Settings(0, 0, 2, 6, 0, true), 0, 0},
+                        {Settings(0, 0, 2, 3, 0, true), 180, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Columns " << c.S.Columns << " crease " << c.Crease);
+    const Grid grid = GridOf(c.S);
+    const Mesh mesh = BuildMesh(grid, c.S, c.Crease);
+    std::istringstream in(ObjFile({grid, mesh, c.S, UpAxis::Z}));
+    std::string line;
+    int group = -1;
+    std::vector<int> groups;
+    std::vector<std::array<std::pair<int, int>, 3>> faces;  // (point, normal) per corner
+    std::set<int> named;
+    while (std::getline(in, line)) {
+      if (line == "s off") group = 0;
+      else if (std::sscanf(line.c_str(), "s %d", &group) == 1) named.insert(group);
+      int a[9];
+      if (std::sscanf(line.c_str(), "f %d/%d/%d %d/%d/%d %d/%d/%d", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6],
+                      &a[7], &a[8]) == 9) {
+        ASSERT_GE(group, 0) << "a face before any s";
+        groups.push_back(group);
+        faces.push_back({std::pair{a[0], a[2]}, std::pair{a[3], a[5]}, std::pair{a[6], a[8]}});
+      }
+    }
+    EXPECT_EQ(named.size(), c.Groups);
+    std::map<std::pair<int, int>, std::vector<std::pair<size_t, std::pair<int, int>>>> edges;
+    for (size_t f = 0; f < faces.size(); ++f)
+      for (int k = 0; k < 3; ++k) {
+        auto a = faces[f][k], b = faces[f][(k + 1) % 3];
+        if (a.first > b.first) std::swap(a, b);
+        edges[{a.first, b.first}].push_back({f, {a.second, b.second}});
+      }
+    int bad = 0;
+    for (const auto& [edge, users] : edges) {
+      ASSERT_EQ(users.size(), 2u);
+      const bool sameNormals = users[0].second == users[1].second;
+      const int g = groups[users[0].first], h = groups[users[1].first];
+      bad += sameNormals != (g != 0 && g == h);
+    }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
 }  // namespace
