@@ -205,7 +205,7 @@ TEST(MeshChecks, ConditionsAreNamed) {
       {"R2 0", flatTube, "R2 is 0: the tube has no thickness", "", ""},
       {"R1 and R2 0", noTube, "R2 is 0: the tube has no thickness", "", ""},
       {"polygon, R2 0", lineRing, "R2 is 0: the tube has no thickness", "", ""},
-      {"R2 below any step", subnormal, "R2 is 9.99989e-321: too small", "", ""},
+      {"R2 below any step", subnormal, "R2 is 9.99988867e-321: too small", "", ""},
       {"Type -1, R1 0", pointRing, "Type is -1 and R1 is 0: every row is the same cross-section", "", ""},
       {"Type -1", flat, "", "", "Type is -1: the ring lies flat"},
       {"Type -1, polygon", folded, "", "", "Type is -1: the ring lies flat"},
