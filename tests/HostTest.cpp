@@ -265,6 +265,17 @@ TEST_F(Host, PreviewShowsTheRing) {
   stbi_image_free(pixels);
 }
 
+// The preview shades with the mesh's normals: the crease angle shows.
+TEST_F(Host, PreviewShowsTheCreaseAngle) {
+  std::ofstream(File("s.ini")) << "[Setup]\nColumns=5\n";
+  for (const char* crease : {"0", "180"}) {
+    const Result r = Velorn({"run", File("s.ini"), "--crease", crease, "--png", File(std::string(crease) + ".png"),
+                             "--size", "64"});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+  }
+  EXPECT_NE(Slurp(File("0.png")), Slurp(File("180.png")));
+}
+
 // Every failure: one line on stderr that names what failed, a non-zero exit,
 // and no output file left behind or clobbered.
 TEST_F(Host, BadInput) {

@@ -1,6 +1,7 @@
 #include "host/mesh/Preview.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,29 +18,8 @@ constexpr int Supersampling = 3;
 constexpr int BandSamples = 1 << 20;  // samples a thread draws at a time, about 12 MB
 constexpr int MaxThreads = 8;
 constexpr double Margin = 0.08;  // of the frame, on every side
-constexpr double CreaseCos = 0.766;  // faces meeting at more than 40 degrees show an edge
 const uint8_t Background[3] = {244, 245, 247};
 const double Surface[3] = {70, 128, 186};
-
-// Per face corner, the normal for shading: the mean of the faces around the
-// vertex that meet this face at a shallow angle, so that sharp edges stay sharp.
-std::vector<Dbl3D> CornerNormals(const Mesh& mesh, const std::vector<Dbl3D>& faceNormals,
-                               const std::vector<Dbl3D>& faceAreas) {
-  std::vector<std::vector<int>> around(mesh.Vertices.size());
-  for (size_t f = 0; f < mesh.Faces.size(); ++f)
-    for (int v : mesh.Faces[f]) around[v].push_back(static_cast<int>(f));
-  std::vector<Dbl3D> corners(mesh.Faces.size() * 3);
-  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
-    for (int c = 0; c < 3; ++c) {
-      Dbl3D sum{0, 0, 0};
-      for (int g : around[mesh.Faces[f][c]])
-        if (Dot(faceNormals[f], faceNormals[g]) > CreaseCos) sum = sum + faceAreas[g];
-      const Dbl3D n = Unit(sum);
-      corners[f * 3 + c] = Dot(n, n) > 0 ? n : faceNormals[f];
-    }
-  }
-  return corners;
-}
 
 // x to the 40th power: five squarings and a product, a fraction of pow's
 // time, for the highlight's falloff.
@@ -80,14 +60,6 @@ std::string PreviewPng(const Mesh& mesh, int size) {
   const double extent = std::max(maxX - minX, maxY - minY);
   const double scale = extent > 0 && std::isfinite(extent) ? w * (1 - 2 * Margin) / extent : 0;
   const double centreX = (minX + maxX) / 2, centreY = (minY + maxY) / 2;
-
-  std::vector<Dbl3D> faceNormals(mesh.Faces.size()), faceAreas(mesh.Faces.size());
-  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
-    const Dbl3D a = mesh.Vertices[mesh.Faces[f][0]];
-    faceAreas[f] = Cross(mesh.Vertices[mesh.Faces[f][1]] - a, mesh.Vertices[mesh.Faces[f][2]] - a);
-    faceNormals[f] = Unit(faceAreas[f]);
-  }
-  const std::vector<Dbl3D> corners = CornerNormals(mesh, faceNormals, faceAreas);
 
   std::vector<ScreenFace> screen(mesh.Faces.size());
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {
@@ -166,7 +138,9 @@ std::string PreviewPng(const Mesh& mesh, int size) {
               }
               double b[3];
               barycentric(screen[f], sampleX + 0.5, sampleY + 0.5, b);
-              Dbl3D n = Unit((b[0] * corners[f * 3]) + (b[1] * corners[f * 3 + 1]) + (b[2] * corners[f * 3 + 2]));
+              const std::array<int, 3>& normals = mesh.FaceNormals[f];
+              Dbl3D n = Unit((b[0] * mesh.Normals[normals[0]]) + (b[1] * mesh.Normals[normals[1]]) +
+                             (b[2] * mesh.Normals[normals[2]]));
               if (Dot(n, eye) < 0) n = -1 * n;  // the inside, where the surface folds, lit like the outside
               const double diffuse = std::max(0.0, Dot(n, light));
               const double specular = Power40(std::max(0.0, Dot(n, half)));

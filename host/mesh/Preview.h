@@ -1,6 +1,7 @@
 // A picture of the mesh as a person would want to see it: an orthographic,
 // z-buffered, shaded view from three quarters above, fitted to a square
 // frame with a margin, supersampled for smooth edges, on a light background.
+// Shaded with the mesh's own normals, so its crease angle shows as in its files.
 #pragma once
 
 #include <string>
