@@ -45,6 +45,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "surface/TrigPaths.h"
 #include "surface/TrigTables.h"
 
@@ -335,18 +337,21 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // side waits for the index only, not for b. False where the rounding test
 // cannot decide.
 [[gnu::always_inline]] inline bool RoughOne(const Reduced& r, int quarter, int negative, double& value) {
-  // For quadrant and negative: where the value and the derivative stand in
-  // the table's row, and their signs.
-  struct Lane {
-    int Value, Derivative;
-    double Sign, DerivativeSign;
-  };
-  static constexpr Lane lanes[8] = {{0, 2, 1.0, 1.0},  {0, 2, -1.0, -1.0}, {2, 0, 1.0, -1.0}, {2, 0, -1.0, 1.0},
-                                    {0, 2, -1.0, -1.0}, {0, 2, 1.0, 1.0},  {2, 0, -1.0, 1.0}, {2, 0, 1.0, -1.0}};
-  const Lane& lane = lanes[((((r.Index >> 9) + quarter) & 3) << 1) | negative];
-  const double* row = AngleTable[r.Index & 511];
-  const double a = row[lane.Value] * lane.Sign, al = row[lane.Value + 1] * lane.Sign;
-  const double d = row[lane.Derivative] * lane.DerivativeSign, dl = row[lane.Derivative + 1] * lane.DerivativeSign;
+  // The row's place of the value (the derivative's is the other pair), and
+  // for quadrant and negative the sign bits of value and derivative, taken
+  // by xor in the vector unit: the table side is as short as b's.
+  constexpr uint64_t S = uint64_t{1} << 63;
+  alignas(16) static constexpr uint64_t signs[8][2] = {{0, 0}, {S, S}, {0, S}, {S, 0}, {S, S}, {0, 0}, {S, 0}, {0, S}};
+  const int quadrant = ((r.Index >> 9) + quarter) & 3;
+  const double* valueAt = AngleTable[r.Index & 511] + 2 * (quadrant & 1);
+  const double* derivativeAt = AngleTable[r.Index & 511] + 2 - 2 * (quadrant & 1);
+  const uint64_t* sign = signs[(quadrant << 1) | negative];
+  const __m128d valueSign = _mm_load_sd(reinterpret_cast<const double*>(&sign[0]));
+  const __m128d derivativeSign = _mm_load_sd(reinterpret_cast<const double*>(&sign[1]));
+  const double a = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(valueAt), valueSign));
+  const double al = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(valueAt + 1), valueSign));
+  const double d = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt), derivativeSign));
+  const double dl = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt + 1), derivativeSign));
   const double bh = r.Bh, bl = r.Bl;
   const SmallAngle e = Expand(bh, bl);
   const double p = d * bh;
