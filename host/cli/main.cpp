@@ -194,7 +194,7 @@ struct CommandLine {
     for (const MeshFormat& f : MeshFormats())
       if (f.IsMesh) ups += std::string(ups.empty() ? "" : ", ") + std::string(f.Extension) + (f.Up == UpAxis::Y ? " y" : " z");
     Run->add_option("--up", UpText,
-                    "the axis the ring stands on in the mesh files: y or z (defaults: " + ups +
+                    "the up axis of the mesh files, y or z: the ring lies flat across it (defaults: " + ups +
                         "; glTF is Y-up by its specification, whatever --up says)")
         ->option_text("y|z");
     Run->add_option("--scale", ScaleText,
