@@ -34,12 +34,16 @@ const gold = 'd4a94f';
 
 // Texture coordinates are the grid's: u runs 0 to 1 along the ring, v up to
 // 1 around the section (from 0 on a circle; a polygon's corner may gather
-// the first columns into one point, and their faces go).
-const expectTexCoords = (uv, columns, what) => {
+// the first columns into one point, and their faces go). glTF counts v from
+// the image's top (flipped).
+const expectTexCoords = (uv, columns, what, flipped = false) => {
   if (!uv) return;
   for (const [axis, get] of [['u', 'getX'], ['v', 'getY']]) {
     let lo = Infinity, hi = -Infinity;
-    for (let k = 0; k < uv.count; k++) lo = Math.min(lo, uv[get](k)), hi = Math.max(hi, uv[get](k));
+    for (let k = 0; k < uv.count; k++) {
+      const t = flipped && axis === 'v' ? 1 - uv[get](k) : uv[get](k);
+      lo = Math.min(lo, t), hi = Math.max(hi, t);
+    }
     const from = axis === 'u' || columns === 0 ? lo === 0 : lo >= 0;
     expect(from && hi === 1, `${what}: ${axis} runs ${lo} to ${hi}`);
   }
@@ -100,7 +104,7 @@ for (const c of cases) {
   expect(g.index.count === 3 * triangles, `${name}: GLTFLoader triangles ${g.index.count / 3} != ${triangles}`);
   expect(g.attributes.normal.count === vertices, `${name}: GLTFLoader normals`);
   expect(g.attributes.uv?.count === vertices, `${name}: GLTFLoader texture coordinates`);
-  expectTexCoords(g.attributes.uv, c.columns, `${name}: GLB`);
+  expectTexCoords(g.attributes.uv, c.columns, `${name}: GLB`, true);
   const material = meshes[0].material;
   expect(material.isMeshStandardMaterial && material.color.getHexString() === gold &&
     material.metalness > 0 && material.roughness > 0, `${name}: the GLB's material is the viewer's gold`);

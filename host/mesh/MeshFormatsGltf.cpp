@@ -1,6 +1,6 @@
 // glTF 2.0 binary, through tinygltf (header-only, built here): one mesh of
-// indexed triangles with POSITION, NORMAL and TEXCOORD_0 as 32-bit floats
-// (a vertex for each normal and texture coordinate a point has) and
+// indexed triangles with POSITION, NORMAL and TEXCOORD_0 (u, 1 - v) as
+// 32-bit floats (a vertex for each normal and texture coordinate a point has) and
 // UNSIGNED_INT indices, in the ring's gold (a metallic-roughness material).
 // The node turns the ring's axis (Z) to glTF's up (Y) and scales the
 // millimetres to glTF's metres. asset.generator is "Velorn <version>";
@@ -107,7 +107,10 @@ std::string GlbFile(const MeshExport& in) {
   const std::vector<float> positions = Floats(arrays.Positions), normals = Floats(arrays.Normals);
   std::vector<float> texCoords;
   texCoords.reserve(arrays.TexCoords.size() * 2);
-  for (const auto& t : arrays.TexCoords) texCoords.push_back(static_cast<float>(t[0])), texCoords.push_back(static_cast<float>(t[1]));
+  // glTF counts v from the image's top, OBJ and PLY from its bottom: 1 - v
+  // puts an image on the ring the same way in every format.
+  for (const auto& t : arrays.TexCoords)
+    texCoords.push_back(static_cast<float>(t[0])), texCoords.push_back(static_cast<float>(1 - t[1]));
   std::vector<uint32_t> indices;
   indices.reserve(arrays.Triangles.size() * 3);
   for (const auto& t : arrays.Triangles) indices.insert(indices.end(), t.begin(), t.end());

@@ -53,6 +53,13 @@ def world_box(o):
     return [min(c[k] for c in corners) for k in range(3)], [max(c[k] for c in corners) for k in range(3)]
 
 
+def corner_uvs(o):
+    """Each face corner's texture coordinate, face by face in the file's
+    order: an image lies on the ring the same way in each format."""
+    mesh = o.data
+    return [tuple(mesh.uv_layers[0].data[k].uv) for p in mesh.polygons for k in p.loop_indices]
+
+
 # (settings, crease): a circle, a twisted pentagon, a triangle with sharp edges
 CASES = [("", 30), ("Columns=5\nTwsit=1\nAspect rate=1", 30), ("Columns=3\nAspect rate=2", 45)]
 for settings, crease in CASES:
@@ -83,6 +90,7 @@ for settings, crease in CASES:
     check(worst > math.cos(math.radians(0.1)),
           f"{name}: Blender's OBJ normals drift {math.degrees(math.acos(min(1, worst))):.3f} degrees")
     obj_box = world_box(obj)
+    obj_uvs = corner_uvs(obj)
 
     glb = imported(bpy.ops.import_scene.gltf, base + ".glb")
     glb_box = world_box(glb)
@@ -93,6 +101,10 @@ for settings, crease in CASES:
     size = [obj_box[1][k] - obj_box[0][k] for k in range(3)]
     check(size[2] < size[0] and size[2] < size[1], f"{name}: the OBJ does not lie flat in Blender: {size}")
     check(len(glb.data.uv_layers) == 1, f"{name}: GLB has no texture coordinates")
+    glb_uvs = corner_uvs(glb)
+    check(len(glb_uvs) == len(obj_uvs) and
+          max(abs(a - b) for p, q in zip(glb_uvs, obj_uvs) for a, b in zip(p, q)) < 1e-6,
+          f"{name}: the GLB's texture coordinates differ from the OBJ's")
     check(glb.active_material is not None and glb.active_material.name == "Velorn gold",
           f"{name}: GLB material {glb.active_material and glb.active_material.name!r}")
 
