@@ -71,8 +71,8 @@ Failure Mistake(const std::string& command, const std::string& what) {
 
 // "; did you mean X?" for the known word nearest to word, or "".
 std::string DidYouMean(const std::string& word, const std::vector<std::string>& known) {
-  const std::string near = Nearest(word, known);
-  return near.empty() ? "" : "; did you mean " + near + "?";
+  const std::string nearest = Nearest(word, known);
+  return nearest.empty() ? "" : "; did you mean " + nearest + "?";
 }
 
 // What help says after an argument a command cannot do without.

@@ -58,6 +58,7 @@ class OutputFiles {
   struct Identity {
     uint64_t Device = 0, Index = 0;
     bool Known = false;
+    uint64_t Version = 0;  // its kind and last change: an equal identity made anew differs here
     bool operator==(const Identity& o) const { return Known && o.Known && Device == o.Device && Index == o.Index; }
   };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -37,7 +38,8 @@ std::string BaseName(const std::string& path) {
 }
 
 OutputFiles::Identity IdentityOf(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  const uint64_t changed = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_ctim.tv_nsec);
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true, changed ^ (uint64_t{st.st_mode & S_IFMT} << 48)};
 }
 
 // Whether a folder is shared as /tmp is: sticky and writable by everyone.
@@ -91,6 +93,20 @@ bool WriteAll(int fd, std::string_view bytes) {
 // A short name no other file has, in folder: ".velorn-" and six letters.
 std::string TemporaryName(const std::string& folder) {
   return (folder == "/" ? "" : folder) + "/.velorn-" + RandomName(6);
+}
+
+// rename, and for a target that must be new, never over a file another
+// program made meanwhile (where the file system can tell).
+int Rename(const std::string& from, const std::string& to, bool mustBeNew) {
+#ifdef RENAME_NOREPLACE
+  if (mustBeNew) {
+    const int done = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (done == 0 || (errno != EINVAL && errno != ENOSYS)) return done;
+  }
+#else
+  (void)mustBeNew;
+#endif
+  return rename(from.c_str(), to.c_str());
 }
 
 // Why the user may not replace an existing file, or "".
@@ -210,6 +226,15 @@ void OutputFiles::Commit() {
 
   // The replacements and their undoing are not cut short by a signal.
   const SignalBlock block;
+  // Each target is still what was checked: the same file, unchanged, or
+  // none.
+  for (const auto& item : Items) {
+    if (item->Temporary.empty() || !item->Exists) continue;
+    struct stat now {};
+    const bool same = stat(item->Target.c_str(), &now) == 0 && IdentityOf(now) == item->File &&
+                      IdentityOf(now).Version == item->File.Version;
+    if (!same) Fail(item->Path, "changed while the outputs were written; no file was replaced");
+  }
   // Each replaced file is kept by a second name until all are in place.
   // Where no hard link can be made, the file itself is renamed aside.
   std::vector<bool> renameAside(Items.size(), false);
@@ -241,8 +266,9 @@ void OutputFiles::Commit() {
       }
       item.Backup = aside;
     }
-    if (rename(item.Temporary.c_str(), item.Target.c_str()) != 0) {
-      failure = std::string("cannot be put in place: ") + std::strerror(errno);
+    if (Rename(item.Temporary, item.Target, !item.Exists) != 0) {
+      failure = errno == EEXIST ? "was made by another program while the outputs were written"
+                                : std::string("cannot be put in place: ") + std::strerror(errno);
       if (renameAside[placed] && rename(item.Backup.c_str(), item.Target.c_str()) == 0) item.Backup.clear();
       break;
     }
