@@ -12,7 +12,7 @@ struct RunRequest {
   std::string ModulePath;
   std::string SettingsPath;
   std::vector<std::string> Outputs;  // each by its extension; "-" standard output
-  std::string Format;                // the format of "-": obj, stl, ply, glb or json
+  std::string Format;                // the format of "-", by its extension
   std::string Png;                   // a preview picture, or empty
   std::optional<int> Size;           // the preview's width and height
   std::optional<double> Crease;      // degrees: sharper edges keep their own normals
