@@ -20,10 +20,10 @@
 //    the cosine, with S and C from a table of double-doubles, C b exact
 //    (Dekker's product: no fused multiply-add) and the two small terms,
 //    2^-19.7 S and 2^-21.3 C b at most, in doubles.
-// 4. Error below 2^-68.8 of the result: cos b - 1 is within 2^-51.2 of
+// 4. Error below 2^-68.7 of the result: cos b - 1 is within 2^-51.2 of
 //    itself and its product within 2^-53, against a result at least half of
-//    S (2^-69.6); sin b - b within 2^-50.7, against a result at least C b
-//    (2^-72); the small terms' sum rounds within 2^-70.7; the rest is near
+//    S (2^-69.6); sin b - b within 2^-50.5, against a result at least C b
+//    (2^-71.8); the small terms' sum rounds within 2^-70.7; the rest is near
 //    2^-100. QuickErrorBound is 2^-68; the rounding test doubles it to cover
 //    its own roundings: if the result plus and minus the bound round to the
 //    same double, that double is the correctly rounded value.
@@ -223,7 +223,10 @@ inline constexpr double SmallLimit = 0x1p11;
 
 [[gnu::always_inline]] inline Reduced ReduceAny(double x) { return x < SmallLimit ? ReduceSmall(x) : Reduce(x); }
 
-// cos b - 1 and sin b - b, small beside 1 and b: 2^-19.7 and 2^-21.3 of them.
+// cos b - 1 and sin b - b, small beside 1 and b: 2^-19.7 and 2^-21.3 of them;
+// the leading terms and the higher ones apart (b^4 beside b^2), for a
+// shorter chain: three roundings of about the leading term's size in
+// cos b - 1, five and the coefficient's in sin b - b.
 struct SmallAngle {
   double CosMinusOne;
   double SinMinusB;
@@ -231,8 +234,9 @@ struct SmallAngle {
 
 [[gnu::always_inline]] inline SmallAngle Expand(double bh, double bl) {
   const double b2 = bh * bh;
-  return {b2 * (-0.5 + b2 * (1.0 / 24 - b2 * (1.0 / 720))) - bh * bl,
-          (bh * b2) * (-1.0 / 6 + b2 * (1.0 / 120 - b2 * (1.0 / 5040))) - 0.5 * b2 * bl};
+  const double b4 = b2 * b2;
+  return {(b2 * -0.5 - bh * bl) + b4 * (1.0 / 24 - b2 * (1.0 / 720)),
+          bh * (b2 * (-1.0 / 6) - 0.5 * bh * bl) + (bh * b4) * (1.0 / 120 - b2 * (1.0 / 5040))};
 }
 
 // sin(a + b) for the table angle a = 2 pi j / 2048 (j 0 to 511):
@@ -261,7 +265,7 @@ struct SmallAngle {
 
 // The first evaluation, for every argument: as SinOfSum and CosOfSum but
 // with C b (or S b) rounded to a double, P, instead of exact; the sum is
-// left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.8 of the
+// left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.7 of the
 // result, plus the product's rounding, 2^-53 |P| at most: the other
 // roundings are those of the exact evaluation on terms no larger. At an
 // ordinary angle that is some 2^-62 of the result, and the rounding test
