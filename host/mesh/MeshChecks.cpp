@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host/common/PeopleText.h"
+#include "host/mesh/SelfIntersection.h"
 
 namespace {
 
@@ -56,10 +57,16 @@ std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings) {
   return "the surface encloses no volume: it lies flat or folds back over itself (as where R1 + R2 reaches 127)";
 }
 
+std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& crossingFaces) {
+  if (crossingFaces.empty()) return "";
+  return "the tube passes through itself: " + std::to_string(crossingFaces.size()) + " of " +
+         std::to_string(mesh.Faces.size()) + " triangles";
+}
+
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings) {
   std::vector<std::string> warnings;
   for (const std::string& w : {NoTrianglesCause(grid, mesh, settings), UnholdableCoordinates(mesh, true),
-                               NoVolumeCause(mesh, settings)})
+                               NoVolumeCause(mesh, settings), SelfIntersectionCause(mesh, CrossingFaces(mesh))})
     if (!w.empty()) warnings.push_back(w);
   return warnings;
 }

@@ -19,5 +19,9 @@ std::string UnholdableCoordinates(const Mesh& mesh, bool float32);
 // Why the surface encloses no volume, or "" when it does.
 std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings);
 
+// Why a 3D printer's slicer or a renderer would go wrong, "the tube passes
+// through itself", with how many faces cross (CrossingFaces), or "" when none do.
+std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& crossingFaces);
+
 // All of the above, for a report that writes no file.
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings);
