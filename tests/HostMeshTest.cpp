@@ -13,22 +13,33 @@ TEST_F(Host, SurfacesFilesCannotHold) {
     const char* Settings;
     std::vector<std::string> Outputs;  // file names; "png" is the preview
     bool Written;
-    const char* Says;  // on stderr, one line
+    std::vector<std::string> Says;     // on stderr, a line each
   };
+  const std::string collapse = "the tube is 1.5625e-08 across (R2 1e-06), too thin for 32-bit floats: 1546 of 2048";
+  const std::string noTriangles = "R2 is 0: the tube has no thickness";
   const Case cases[] = {
-      {"R2=0", {"obj", "stl", "ply", "glb", "3mf", "png"}, false, "R2 is 0: the tube has no thickness"},
-      {"R2=0", {"json", "glb"}, false, "R2 is 0: the tube has no thickness"},
-      {"R1=0\nR2=0", {"obj"}, false, "R2 is 0: the tube has no thickness"},
-      {"Type=-1\nR1=0", {"stl"}, false, "Type is -1 and R1 is 0"},
-      {"R2=1e300", {"obj", "stl"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"ply"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"glb"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"obj"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"3mf"}, false, "beyond the largest 32-bit float"},
-      {"R2=1e300", {"json", "png"}, true, ""},
-      {"R2=0", {"json"}, true, ""},
-      {"Type=-1", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true, "warning: Type is -1: the ring lies flat"},
-      {"Columns=6\nTwsit=1", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true, ""},
+      {"R2=0", {"obj", "stl", "ply", "glb", "3mf", "png"}, false, {noTriangles}},
+      {"R2=0", {"json", "glb"}, false, {noTriangles}},
+      {"R1=0\nR2=0", {"obj"}, false, {noTriangles}},
+      {"Type=-1\nR1=0", {"stl"}, false, {"Type is -1 and R1 is 0"}},
+      {"R2=1e300", {"obj", "stl"}, false, {"beyond the largest 32-bit float"}},
+      {"R2=1e300", {"ply"}, false, {"beyond the largest 32-bit float"}},
+      {"R2=1e300", {"glb"}, false, {"beyond the largest 32-bit float"}},
+      {"R2=1e300", {"3mf"}, false, {"beyond the largest 32-bit float"}},
+      {"R1=1e300", {"obj"}, false, {"beyond the largest 32-bit float"}},
+      {"R2=1e300", {"json", "png"}, true, {}},
+      {"R2=0", {"json"}, true, {"warning: output " + File("out/ring.json") + ": " + noTriangles}},
+      {"R2=0.000001", {"stl"}, false, {collapse}},
+      {"R2=0.000001", {"glb"}, false, {collapse}},
+      {"R2=0.000001", {"3mf"}, false, {collapse}},
+      {"R2=0.000001", {"obj", "ply", "json"}, true,
+       {"warning: output " + File("out/ring.obj") + ": " + collapse, "warning: the tube is 1.5625e-08 across (R2 1e-06) in a ring"}},
+      {"Type=-1", {"stl"}, false, {"77 of 2048 triangles collapse or turn over"}},
+      {"Type=-1", {"ply", "json", "png"}, true,
+       {"warning: Type is -1: the ring lies flat", "warning: the tube passes through itself: 2035 of 2048 triangles"}},
+      {"Type=5", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true,
+       {"warning: the tube passes through itself: 1972 of 2048 triangles"}},
+      {"Columns=6\nTwsit=1", {"obj", "stl", "ply", "glb", "3mf", "json", "png"}, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Settings);
@@ -43,12 +54,8 @@ TEST_F(Host, SurfacesFilesCannotHold) {
     }
     const Result r = Velorn(args);
     EXPECT_EQ(r.Code == 0, c.Written) << r.Err;
-    if (*c.Says == 0) {
-      EXPECT_EQ(r.Err, "");
-    } else {
-      EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-    }
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), static_cast<long>(c.Says.size())) << r.Err;
+    for (const std::string& says : c.Says) EXPECT_NE(r.Err.find(says), std::string::npos) << r.Err;
     for (const std::string& format : c.Outputs)
       EXPECT_EQ(std::filesystem::exists(File("out/ring." + format)), c.Written) << format;
   }
@@ -64,7 +71,9 @@ TEST_F(Host, SummaryWarnsOfWhatFilesCannotHold) {
       {"", {}},
       {"R2=0", {"R2 is 0: the tube has no thickness"}},
       {"R2=1e300", {"beyond the largest 32-bit float"}},
-      {"Type=-1", {"Type is -1: the ring lies flat"}},
+      {"Type=-1", {"77 of 2048 triangles collapse", "Type is -1: the ring lies flat", "passes through itself: 2035 of 2048"}},
+      {"Type=5", {"the tube passes through itself: 1972 of 2048 triangles"}},
+      {"R2=0.000001", {"too thin for 32-bit floats: 1546 of 2048", "the tube is 1.5625e-08 across (R2 1e-06) in a ring"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Settings);

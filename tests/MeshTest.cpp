@@ -22,6 +22,7 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
+#include "host/mesh/SelfIntersection.h"
 #include "host/mesh/Vector.h"
 #include "tests/ReferenceRing.h"
 
@@ -189,9 +190,11 @@ TEST(MeshChecks, ConditionsAreNamed) {
     RingSettings S;
     const char* NoTriangles;   // "" when the mesh has triangles
     const char* Unholdable;    // as 32-bit floats
+    const char* Collapse;      // triangles that collapse or turn over in 32-bit floats
     const char* NoVolume;
+    bool Crossing;             // the tube passes through itself
   };
-  RingSettings flatTube, noTube, pointRing, lineRing, flat, huge, subnormal, folded;
+  RingSettings flatTube, noTube, pointRing, lineRing, flat, huge, subnormal, folded, thin, far, wide;
   flatTube.R2 = 0;
   noTube.R1 = 0, noTube.R2 = 0;
   pointRing.Type = -1, pointRing.R1 = 0;
@@ -200,16 +203,27 @@ TEST(MeshChecks, ConditionsAreNamed) {
   subnormal.R2 = 1e-320;
   lineRing.Columns = 4, lineRing.R2 = 0;
   folded.Type = -1, folded.Columns = 3, folded.AspectRate = 2;
+  thin.R2 = 1e-6;
+  far.R1 = 1e38;
+  wide.R1 = 1e6;
+  const char* thinTube = "the tube is 0.15625 across (R2 10) in a ring";
   const Case cases[] = {
-      {"defaults", RingSettings{}, "", "", ""},
-      {"R2 0", flatTube, "R2 is 0: the tube has no thickness", "", ""},
-      {"R1 and R2 0", noTube, "R2 is 0: the tube has no thickness", "", ""},
-      {"polygon, R2 0", lineRing, "R2 is 0: the tube has no thickness", "", ""},
-      {"R2 below any step", subnormal, "R2 is 9.99988867e-321: too small", "", ""},
-      {"Type -1, R1 0", pointRing, "Type is -1 and R1 is 0: every row is the same cross-section", "", ""},
-      {"Type -1", flat, "", "", "Type is -1: the ring lies flat"},
-      {"Type -1, polygon", folded, "", "", "Type is -1: the ring lies flat"},
-      {"R2 1e300", huge, "", "beyond the largest 32-bit float", ""},
+      {"defaults", RingSettings{}, "", "", "", "", false},
+      {"R2 0", flatTube, "R2 is 0: the tube has no thickness", "", "", "", false},
+      {"R1 and R2 0", noTube, "R2 is 0: the tube has no thickness", "", "", "", false},
+      {"polygon, R2 0", lineRing, "R2 is 0: the tube has no thickness", "", "", "", false},
+      {"R2 below any step", subnormal, "R2 is 9.99988867e-321: too small", "", "", "", false},
+      {"Type -1, R1 0", pointRing, "Type is -1 and R1 is 0: every row is the same cross-section", "", "", "", false},
+      {"Type -1", flat, "", "", "77 of 2048 triangles collapse or turn over", "Type is -1: the ring lies flat", true},
+      {"Type -1, polygon", folded, "", "", "", "Type is -1: the ring lies flat", true},
+      {"R2 1e300", huge, "", "beyond the largest 32-bit float", "", "", false},
+      {"R2 1e-6", thin, "", "",
+       "the tube is 1.5625e-08 across (R2 1e-06), too thin for 32-bit floats: 1546 of 2048 triangles collapse or "
+       "turn over when rounded to 32-bit coordinates, whose steps are 5.96046448e-08 at 0.9921875",
+       "the tube is 1.5625e-08 across (R2 1e-06) in a ring 1.69954468 wide", false},
+      {"R1 1e38", far, "", "", "the tube is 0.15625 across (R2 10), too thin for 32-bit floats: 32 of 64 triangles",
+       thinTube, true},
+      {"R1 1e6", wide, "", "", "", thinTube, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -226,13 +240,21 @@ TEST(MeshChecks, ConditionsAreNamed) {
     expect(NoTrianglesCause(grid, mesh, c.S), c.NoTriangles);
     expect(UnholdableCoordinates(mesh, true), c.Unholdable);
     EXPECT_EQ(UnholdableCoordinates(mesh, false), "") << "doubles hold every finite point";
+    expect(Float32CollapseCause(mesh, c.S), c.Collapse);
     expect(NoVolumeCause(mesh, c.S), c.NoVolume);
-    EXPECT_EQ(MeshWarnings(grid, mesh, c.S).size(), (*c.NoTriangles != 0) + (*c.Unholdable != 0) + (*c.NoVolume != 0));
-    for (const char* format : {"obj", "stl", "ply", "glb", "3mf"}) {
-      const bool fits = *c.NoTriangles == 0 && *c.Unholdable == 0;
-      EXPECT_EQ(MeshFileProblem(*FindMeshFormat(format), grid, mesh, c.S).empty(), fits) << format;
+    EXPECT_EQ(SelfIntersectionCause(mesh, CrossingFaces(mesh)).empty(), !c.Crossing);
+    EXPECT_EQ(MeshWarnings(grid, mesh, c.S).size(),
+              (*c.NoTriangles != 0) + (*c.Unholdable != 0) + (*c.Collapse != 0) + (*c.NoVolume != 0) + c.Crossing);
+    for (const MeshFormat& format : MeshFormats()) {
+      if (!format.IsMesh) continue;
+      const bool fits = *c.NoTriangles == 0 && *c.Unholdable == 0 && (*c.Collapse == 0 || !format.Float32Points);
+      EXPECT_EQ(MeshFileProblem(format, grid, mesh, c.S).empty(), fits) << format.Extension;
+      const bool warned = *c.NoTriangles == 0 && *c.Unholdable == 0 && *c.Collapse != 0 && format.Extension == "obj";
+      EXPECT_EQ(MeshFileWarning(format, grid, mesh, c.S).empty(), !warned) << format.Extension;
     }
-    EXPECT_EQ(MeshFileProblem(*FindMeshFormat("json"), grid, mesh, c.S), "") << "the grid file holds any grid";
+    const MeshFormat& json = *FindMeshFormat("json");
+    EXPECT_EQ(MeshFileProblem(json, grid, mesh, c.S), "") << "the grid file holds any grid";
+    EXPECT_EQ(MeshFileWarning(json, grid, mesh, c.S), NoTrianglesCause(grid, mesh, c.S)) << "as the summary says";
   }
   // A point that is not a number stops even the double formats.
   Grid grid = GridOf(RingSettings{});
@@ -402,12 +424,15 @@ TEST(MeshFiles, EveryFormatCarriesTheSameNormals) {
     EXPECT_EQ(model.asset.extras.Get("creaseAngle").GetNumberAsDouble(), DefaultCreaseAngle);
     EXPECT_EQ(model.nodes.at(0).rotation.size(), 4u);
 
+    // STL: the normal of each triangle as stored, in 32-bit floats.
     const std::string stl = StlFile(in);
     ASSERT_EQ(stl.size(), 84 + 50 * mesh.Faces.size());
+    Mesh stored;
+    for (const Dbl3D& v : mesh.Vertices) stored.Vertices.push_back(AsFloats(v));
     for (size_t f = 0; f < mesh.Faces.size(); ++f) {
       float n[3];
       std::memcpy(n, stl.data() + 84 + 50 * f, 12);
-      EXPECT_TRUE(Same(Dbl3D{n[0], n[1], n[2]}, AsFloats(FaceNormal(mesh, mesh.Faces[f]))));
+      EXPECT_TRUE(Same(Dbl3D{n[0], n[1], n[2]}, AsFloats(FaceNormal(stored, mesh.Faces[f]))));
     }
 
     const nlohmann::json json = nlohmann::json::parse(JsonFile(in));

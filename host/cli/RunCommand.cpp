@@ -15,6 +15,7 @@
 #include "host/module/ModuleLoader.h"
 #include "host/files/OutputFile.h"
 #include "host/mesh/Preview.h"
+#include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/setup/SettingsInput.h"
 #include "settings/Utf16.h"
@@ -101,17 +102,18 @@ void RunCommand(const RunRequest& request) {
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings used = SettingsUsed(settings.Path());
   // The meshes are in millimetres; the grid file keeps the module's points.
-  const Grid scaled = ScaledGrid(grid, request.Scale.value_or(1));
+  const double millimetres = request.Scale.value_or(1);
+  const Grid scaled = ScaledGrid(grid, millimetres);
   const Mesh mesh = BuildMesh(scaled, used, request.Crease.value_or(DefaultCreaseAngle));
   if (request.Outputs.empty() && request.Png.empty()) {
     PrintSummary(module, grid);
-    for (const std::string& w : MeshWarnings(grid, mesh, used)) Warn(w);
+    for (const std::string& w : MeshWarnings(grid, mesh, used, millimetres)) Warn(w);
     return;
   }
 
   // Every file is checked before the first is written: all or nothing.
   for (size_t k = 0; k < request.Outputs.size(); ++k) {
-    const std::string problem = MeshFileProblem(*formats[k], scaled, mesh, used);
+    const std::string problem = MeshFileProblem(*formats[k], scaled, mesh, used, millimetres);
     if (!problem.empty()) throw Failure{"output " + request.Outputs[k] + ": " + problem};
   }
   if (!request.Png.empty()) {
@@ -119,7 +121,11 @@ void RunCommand(const RunRequest& request) {
     if (problem.empty()) problem = UnholdableCoordinates(mesh, false);
     if (!problem.empty()) throw Failure{"preview " + request.Png + ": " + problem};
   }
-  if (const std::string flat = NoVolumeCause(mesh, used); !flat.empty()) Warn(flat);
+  for (const std::string& w : {NoVolumeCause(mesh, used, millimetres), SelfIntersectionCause(mesh, CrossingFaces(mesh))})
+    if (!w.empty()) Warn(w);
+  for (size_t k = 0; k < request.Outputs.size(); ++k)
+    if (const std::string w = MeshFileWarning(*formats[k], scaled, mesh, used, millimetres); !w.empty())
+      Warn("output " + request.Outputs[k] + ": " + w);
   OutputFiles files;
   files.Keep(request.SettingsPath, "settings file");
   for (size_t k = 0; k < request.Outputs.size(); ++k) {

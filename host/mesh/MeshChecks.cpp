@@ -1,11 +1,13 @@
 #include "host/mesh/MeshChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "host/common/PeopleText.h"
 #include "host/mesh/SelfIntersection.h"
+#include "host/mesh/Vector.h"
 
 namespace {
 
@@ -14,6 +16,23 @@ bool SamePoint(const Dbl3D& a, const Dbl3D& b) { return a.X == b.X && a.Y == b.Y
 // Below this the surface counts as flat: rounding alone leaves more volume
 // than that on a ring folded into a plane.
 constexpr double FlatVolume = 1e-9;
+
+// A tube this many times thinner than the ring encloses next to no volume.
+constexpr double ThinTube = 1e-3;
+// A tube that spans fewer 32-bit steps than this is the cause of their
+// collapse.
+constexpr double ThinSteps = 1e4;
+
+// The largest side of the bounding box of the finite points.
+double Extent(const Mesh& mesh) {
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (const Dbl3D& v : mesh.Vertices) {
+    const double c[3] = {v.X, v.Y, v.Z};
+    for (int k = 0; k < 3; ++k)
+      if (std::isfinite(c[k])) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+  }
+  return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 0.0});
+}
 
 }  // namespace
 
@@ -47,14 +66,53 @@ std::string UnholdableCoordinates(const Mesh& mesh, bool float32) {
     }
   if (float32 && !std::isfinite(static_cast<float>(largest)))
     return "points reach " + NumberText(largest) + ", beyond the largest 32-bit float (" +
-           NumberText(std::numeric_limits<float>::max()) + ") that STL, PLY and glTF hold; R1 and R2 are too large";
+           NumberText(std::numeric_limits<float>::max()) + "), in which programs read mesh files; R1 and R2 are too large";
   return "";
 }
 
-std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings) {
+std::string Float32CollapseCause(const Mesh& mesh, const RingSettings& settings, double millimetres) {
+  Mesh rounded;
+  rounded.Vertices.reserve(mesh.Vertices.size());
+  double largest = 0;
+  for (const Dbl3D& v : mesh.Vertices) {
+    rounded.Vertices.push_back({static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)});
+    for (double c : {v.X, v.Y, v.Z})
+      if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+  }
+  // The distance between neighbouring 32-bit floats at the largest
+  // coordinate; points beyond them are UnholdableCoordinates's to name.
+  const float top = static_cast<float>(largest);
+  if (!std::isfinite(top)) return "";
+  const double step = std::nextafter(top, std::numeric_limits<float>::infinity()) - top;
+  // A tube too thin for the steps of the coordinates: its triangles that
+  // have no area in doubles either collapse for the same reason.
+  const double across = std::fabs(settings.R2) / 64 * millimetres;
+  const bool thin = across < ThinSteps * step;
+  int broken = 0;
+  for (const auto& f : mesh.Faces) {
+    const Dbl3D before = FaceNormal(mesh, f);
+    if (Dot(before, before) > 0 ? !(Dot(before, FaceNormal(rounded, f)) > 0) : thin) ++broken;
+  }
+  if (broken == 0) return "";
+  const std::string what = std::to_string(broken) + " of " + std::to_string(mesh.Faces.size()) +
+                           " triangles collapse or turn over when rounded to 32-bit coordinates, whose steps are " +
+                           NumberText(step) + " at " + NumberText(largest);
+  if (thin)
+    return "the tube is " + NumberText(across) + " across (R2 " + NumberText(settings.R2) + "), too thin for 32-bit floats: " + what;
+  return what;
+}
+
+std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings, double millimetres) {
   if (mesh.Faces.empty() || !(std::fabs(RelativeVolume(mesh)) < FlatVolume)) return "";
   if (settings.Type == -1) return "Type is -1: the ring lies flat in one plane and encloses no volume";
-  return "the surface encloses no volume: it lies flat or folds back over itself (as where R1 + R2 reaches 127)";
+  const double across = std::fabs(settings.R2) / 64 * millimetres, size = Extent(mesh);
+  if (across < ThinTube * size)
+    return "the tube is " + NumberText(across) + " across (R2 " + NumberText(settings.R2) + ") in a ring " + NumberText(size) +
+           " wide: it encloses next to no volume";
+  std::string cause = "the surface encloses no volume: it lies flat or folds back over itself";
+  if (std::fabs(settings.R1) + std::fabs(settings.R2) >= 127)
+    cause += " (R1 + R2 reaches 127: the tube meets the ring's axis)";
+  return cause;
 }
 
 std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& crossingFaces) {
@@ -63,10 +121,13 @@ std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& cros
          std::to_string(mesh.Faces.size()) + " triangles";
 }
 
-std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings) {
+std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                                      double millimetres) {
   std::vector<std::string> warnings;
   for (const std::string& w : {NoTrianglesCause(grid, mesh, settings), UnholdableCoordinates(mesh, true),
-                               NoVolumeCause(mesh, settings), SelfIntersectionCause(mesh, CrossingFaces(mesh))})
+                               Float32CollapseCause(mesh, settings, millimetres),
+                               NoVolumeCause(mesh, settings, millimetres),
+                               SelfIntersectionCause(mesh, CrossingFaces(mesh))})
     if (!w.empty()) warnings.push_back(w);
   return warnings;
 }

@@ -16,12 +16,20 @@ std::string NoTrianglesCause(const Grid& grid, const Mesh& mesh, const RingSetti
 // (float32) or as a double, or "" when every one is.
 std::string UnholdableCoordinates(const Mesh& mesh, bool float32);
 
+// Why the surface breaks when its points are rounded to 32-bit floats, as
+// STL, glTF and 3MF store them (and most programs read any file): the
+// triangles that lose their area or turn over, and why, or "" when none do.
+// millimetres: per unit of the module's points, as the mesh was scaled.
+std::string Float32CollapseCause(const Mesh& mesh, const RingSettings& settings, double millimetres = 1);
+
 // Why the surface encloses no volume, or "" when it does.
-std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings);
+std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings, double millimetres = 1);
 
 // Why a 3D printer's slicer or a renderer would go wrong, "the tube passes
 // through itself", with how many faces cross (CrossingFaces), or "" when none do.
 std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& crossingFaces);
 
-// All of the above, for a report that writes no file.
-std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings);
+// All of the above, for a report that writes no file (the collapse in
+// 32-bit floats included).
+std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                                      double millimetres = 1);

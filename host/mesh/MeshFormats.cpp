@@ -43,9 +43,20 @@ Grid ScaledGrid(const Grid& grid, double millimetres) {
   return scaled;
 }
 
-std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings) {
+std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                            double millimetres) {
   if (!format.IsMesh) return "";
   std::string problem = NoTrianglesCause(grid, mesh, settings);
   if (problem.empty()) problem = UnholdableCoordinates(mesh, format.Float32Range);
+  if (problem.empty() && format.Float32Points) problem = Float32CollapseCause(mesh, settings, millimetres);
   return problem;
+}
+
+std::string MeshFileWarning(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                            double millimetres) {
+  if (!format.IsMesh) return NoTrianglesCause(grid, mesh, settings);
+  // OBJ's text keeps doubles, but most programs read its numbers into floats.
+  if (format.Extension != "obj") return "";
+  const std::string collapse = Float32CollapseCause(mesh, settings, millimetres);
+  return collapse.empty() ? "" : collapse + " (most programs read OBJ's numbers as 32-bit floats)";
 }

@@ -58,9 +58,18 @@ Grid ScaledGrid(const Grid& grid, double millimetres);
 
 // Why a file of this format cannot be written, as one line naming the
 // cause, or "" when it can. A mesh without triangles, and coordinates that
-// are not finite in the format's numbers, stop every mesh format; the grid
-// file always goes.
-std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings);
+// are not finite in the format's numbers, stop every mesh format; triangles
+// that collapse or turn over stop the formats that store 32-bit floats; the
+// grid file always goes. millimetres: per unit of the module's points, as
+// the mesh was scaled.
+std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                            double millimetres = 1);
+
+// What a file of this format that can be written does not show, as one
+// line, or "": the grid file of a surface without triangles (as the summary
+// says it), an OBJ whose triangles collapse in 32-bit floats.
+std::string MeshFileWarning(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
+                            double millimetres = 1);
 
 // The writers, each the whole file's bytes. The units and the up axis are
 // stated in every file that can carry them.
