@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/setup/SettingsCheck.h"
+#include "host/setup/SettingsFile.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
@@ -124,16 +125,6 @@ std::string ReadDouble(const std::string& text, double& value) {
   }
   return "not a number";
 }
-// The shortest text that reads back to v, its "+" escaped (a "+" in a query
-// is a blank).
-std::string DoubleText(double v) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  std::string out;
-  for (const char* p = text; p != result.ptr; ++p) out += *p == '+' ? std::string("%2B") : std::string(1, *p);
-  return out;
-}
-
 // "Type, Aspect rate, ... and Crystallized".
 std::string KeyNames() {
   std::string names;
@@ -219,11 +210,9 @@ std::string QueryOf(const RingSettings& s) {
     if (!query.empty()) query += '&';
     for (char c : Utf16ToUtf8(key.Key)) query += c == ' ' ? std::string("%20") : std::string(1, c);
     query += '=';
-    switch (key.Rule) {
-      case SettingRule::Integer: query += std::to_string(s.*key.Integer); break;
-      case SettingRule::FloatingPoint: query += DoubleText(s.*key.FloatingPoint); break;
-      case SettingRule::Boolean: query += s.*key.Boolean ? "1" : "0"; break;
-    }
+    // As a settings file writes it with a full stop, its "+" escaped (a "+"
+    // in a query is a blank).
+    for (char c : SettingText(key, s, u'.')) query += c == '+' ? std::string("%2B") : std::string(1, c);
   }
   return query;
 }
