@@ -503,4 +503,17 @@ TEST(MeshFiles, ObjSmoothingGroupsFollowTheNormals) {
   }
 }
 
+// The README's table of formats says what the formats table does: each
+// mesh format's up axis, and whether --up changes it.
+TEST(MeshFiles, ReadmeTableFollowsTheFormatsTable) {
+  std::ifstream in(VELORN_README);
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const MeshFormat& f : MeshFormats()) {
+    if (!f.IsMesh) continue;
+    const std::string row = "| `." + std::string(f.Extension) + "` | " + (f.Up == UpAxis::Y ? "Y" : "Z") +
+                            (f.UpFixed ? " (always) |" : " |");
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+  }
+}
+
 }  // namespace
