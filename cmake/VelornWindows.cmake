@@ -20,6 +20,7 @@ function(velorn_version_resource target description file_name file_type)
   set(VELORN_RC_FILE_TYPE "${file_type}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.rc.in ${PROJECT_BINARY_DIR}/${target}-version.rc @ONLY)
   target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/${target}-version.rc)
+  target_link_libraries(${target} PRIVATE velorn_build_version)
 endfunction()
 
 # Moves the debug information of target into TARGET_FILE.debug and strips the

@@ -25,6 +25,7 @@
 #include "host/mesh/SelfIntersection.h"
 #include "host/mesh/Vector.h"
 #include "tests/ReferenceRing.h"
+#include "VelornVersion.h"
 
 namespace {
 

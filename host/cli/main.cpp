@@ -28,6 +28,7 @@
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
+#include "VelornVersion.h"
 
 #ifdef _WIN32
 #include <windows.h>

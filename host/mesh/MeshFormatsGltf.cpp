@@ -31,6 +31,7 @@
 
 #include "host/mesh/MeshFormatsText.h"
 #include "host/mesh/MeshMaterial.h"
+#include "VelornVersion.h"
 
 namespace {
 
