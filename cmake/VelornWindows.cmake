@@ -3,11 +3,12 @@
 # own beside the stripped binary. Two builds of the same sources give the
 # same bytes, wherever the source and build folders are.
 
-# Debug information for the separate file. It does not change the code, and
-# the folders it names are mapped to fixed ones (the build folder's mapping
-# comes last, so it wins where the build lies inside the sources).
+# Debug information as CodeView, which the linker gathers into a PDB. It does
+# not change the code, and the folders it names are mapped to fixed ones (the
+# build folder's mapping comes last, so it wins where the build lies inside
+# the sources).
 add_compile_options(
-  "$<$<COMPILE_LANGUAGE:C,CXX>:-g>"
+  "$<$<COMPILE_LANGUAGE:C,CXX>:-gcodeview>"
   "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=/velorn>"
   "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=/velorn/build>")
 add_link_options(-Wl,--no-insert-timestamp)
@@ -23,14 +24,15 @@ function(velorn_version_resource target description file_name file_type)
   target_link_libraries(${target} PRIVATE velorn_build_version)
 endfunction()
 
-# Moves the debug information of target into TARGET_FILE.debug and strips the
-# binary, which keeps only the debug file's name and checksum. objcopy writes
-# the PE header's time stamp anew, from SOURCE_DATE_EPOCH when it is set: 0,
-# as the linker leaves it.
-function(velorn_split_debug target)
-  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+# Writes the debug information of target into TARGET_FILE.pdb, which the
+# binary's CodeView entry names without a folder (a debugger looks for it
+# beside the binary and on its symbol path). The PDB's GUID is a hash of the
+# output, so two builds of the same sources give the same bytes. The DWARF
+# that the GCC run-times' static libraries bring is dropped from the binary.
+find_program(VELORN_LLVM_OBJCOPY llvm-objcopy REQUIRED)
+function(velorn_pdb target)
+  target_link_options(${target} PRIVATE -Wl,--pdb=$<TARGET_FILE:${target}>.pdb
+    -Wl,-Xlink=-pdbaltpath:$<TARGET_FILE_NAME:${target}>.pdb -Wl,-Xlink=-pdbsourcepath:/velorn/build)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-    COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
-    VERBATIM)
+    COMMAND ${VELORN_LLVM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}> VERBATIM)
 endfunction()
