@@ -20,6 +20,7 @@
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 #include "surface/Section.h"
+#include "VelornVersion.h"
 #include "surface/SweepRing.h"
 #include "uCSType/uCSType.h"
 

@@ -18,6 +18,7 @@
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 #include "tests/TempDir.h"
+#include "VelornVersion.h"
 
 namespace {
 
