@@ -16,6 +16,7 @@
 #include "host/mesh/MeshMaterial.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
+#include "VelornVersion.h"
 
 namespace {
 
