@@ -501,8 +501,8 @@ namespace {
 
 [[gnu::noinline]] double CosApart(double x) {
   const double ax = std::fabs(x);
-  if (ax >= SmallLimit && ax < 0x1p34) {
-    const Reduced r = Reduce(ax);
+  if (ax >= 0x1p-27 && ax < 0x1p34) {  // below 2^-26 too, where the sine is x
+    const Reduced r = ReduceAny(ax);
     double v;
     if (!RoughOne(r, 1, 0, v)) [[unlikely]]
       return Finish(ax, r.Index, r.Bh, r.Bl, 1);
