@@ -381,11 +381,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   const int quadrant = (r.Index >> 9) & 3;
   const PairBits lower = reinterpret_cast<PairBits>(t.Lower);
-#if defined(__clang__)
-  const PairBits swapped = __builtin_shufflevector(lower, lower, 1, 0);
-#else
-  const PairBits swapped = __builtin_shuffle(lower, PairBits{1, 0});
-#endif
+  const PairBits swapped = reinterpret_cast<PairBits>(_mm_shuffle_pd(t.Lower, t.Lower, 1));
   const PairBits placed = (lower & ~swap[quadrant]) | (swapped & swap[quadrant]);
   const PairBits signs = negate[quadrant] ^ (reinterpret_cast<PairBits>(Pair{sign, 0.0}) & PairBits{S, 0});
   const Pair result = reinterpret_cast<Pair>(placed ^ signs);
