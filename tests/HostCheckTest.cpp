@@ -19,7 +19,7 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
   };
   const std::string utf16NoMark("[\0S\0e\0t\0u\0p\0]\0\n\0T\0y\0p\0e\0=\0" "1\0\n\0", 28);
   const Case cases[] = {
-      {"C", "[Setup]\nType=1\nAspect rate=2\nCount=3\nR1=12.5\nR2=2.5e1\nColumns=5\nTwsit=1\nCrystallized=0\n", 0,
+      {"C", "[Setup]\nType=1\nAspect rate=2\nCount=3\nR1=12.5\nR2=0.5e1\nColumns=5\nTwsit=1\nCrystallized=0\n", 0,
        {"Type:         \"1\", used: 1\n", "R1:           \"12.5\", used: 12.5\n",
         "Crystallized: \"0\", used: 0 (off)\n", "decimal separator in this locale: \".\""}},
       {"de_DE.UTF-8", "[Setup]\nR1=12,5\n", 0, {"R1:           \"12,5\", used: 12,5\n"}},
@@ -35,6 +35,8 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
       {"de_DE.UTF-8", "[Setup]\nR1=24.5\n", 1,
        {"R1:           \"24.5\", default 20 (not a number here: this locale's decimal separator is \",\")"}},
       {"C", "[Setup]\nR2=\n", 1, {"R2:           \"\", default 10 (empty)"}},
+      {"C", "[Setup]\nType=5\n", 1, {"Type:         \"5\", used: 5\n",
+                                      "\nsurface: the tube passes through itself: 1972 of 2048 triangles\n"}},
       {"C", "[Setup]\nCount=2147483648\nR2=1e400\n", 1, {"default 2 (out of range", "default 10 (out of range"}},
       {"C", "[Setup]\nColumns=4.0\nCrystallized=no\n", 1,
        {"default 0 (not a whole number)", "default 1 (not an integer (0 switches it off, any other integer on))"}},

@@ -255,6 +255,19 @@ TEST_F(Site, ARingWithoutTrianglesIsAFinding) {
   EXPECT_EQ(json["findings"][0].get<std::string>() + "\n", mesh.Body);
 }
 
+// A ring that passes through itself: a finding, and the crossing triangles
+// (in the GLB's order) for the page to show; none for an ordinary ring.
+TEST_F(Site, CrossingTrianglesAreNamed) {
+  ViewSite site(Module, RingSettings{}, {}, Folder);
+  const nlohmann::json crossing = nlohmann::json::parse(site.Get("/view.json?Type=5").Body);
+  ASSERT_EQ(crossing["crossingTriangles"].size(), 1972u);
+  EXPECT_LT(crossing["crossingTriangles"].back().get<int>(), crossing["triangles"].get<int>());
+  EXPECT_EQ(crossing["findings"].back(), "the tube passes through itself: 1972 of 2048 triangles");
+  const nlohmann::json ordinary = nlohmann::json::parse(site.Get("/view.json?Type=1").Body);
+  EXPECT_TRUE(ordinary["crossingTriangles"].empty());
+  EXPECT_TRUE(ordinary["findings"].empty());
+}
+
 // The summary and the mesh of one change take one execution of the module.
 TEST_F(Site, TheSummaryAndMeshOfOneSettingRunTheModuleOnce) {
   ViewSite site(Module, RingSettings{}, {}, Folder);

@@ -204,8 +204,10 @@ struct CommandLine {
         ->option_text("MM");
 
     Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
-                                        "setting's text, the value used and why a default; keys it does not read. "
-                                        "Exit " + std::to_string(CheckClean) + " when every key present was used, " +
+                                        "setting's text, the value used and why a default; keys it does not read; what the surface "
+                                        "does that its files would not show. "
+                                        "Exit " + std::to_string(CheckClean) + " when every key present was used and "
+                                        "the surface is sound, " +
                                         std::to_string(CheckFindings) + " with findings, " +
                                         std::to_string(CheckUnreadable) + " when the file cannot be read or on a "
                                         "usage mistake");

@@ -9,6 +9,7 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
+#include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/module/Execution.h"
 #include "host/setup/SettingsFile.h"
@@ -152,6 +153,8 @@ std::string ViewSite::Summary(const RingSettings& settings, const std::vector<st
       {"grid", {{"RowCount", grid.RowCount}, {"ColumnCount", grid.ColumnCount}}},
       {"points", mesh.Vertices.size()},
       {"triangles", mesh.Faces.size()},
+      // The triangles (in /mesh.glb's order) that cross another.
+      {"crossingTriangles", CrossingFaces(mesh)},
       {"findings", findings},
       {"keys", KeysJson()},
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, QueryDecimalSeparator()))},
