@@ -140,7 +140,7 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   // folder, where the replacement is made.
   Dir.Write("open.obj", "old");
   chmod(File("open.obj").c_str(), 0666);
-  r = Velorn({"run", File("ring.ini"), "-o", File("open.obj")}, nobody);
+  r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("open.obj")}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("the new file is made beside it, in " + Dir.Path.string()), std::string::npos) << r.Err;
   EXPECT_EQ(Slurp(File("open.obj")), "old");
@@ -151,7 +151,7 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   chown(File("shared/a.obj").c_str(), 65534, 65534);
   Dir.Write("shared/b.stl", "old b");
   chmod(File("shared/b.stl").c_str(), 0666);
-  r = Velorn({"run", File("ring.ini"), "-o", File("shared/a.obj"), "-o", File("shared/b.stl")}, nobody);
+  r = Shell(CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/a.obj"), "-o", File("shared/b.stl")}));
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("b.stl: cannot be replaced: it belongs to another user"), std::string::npos) << r.Err;
   EXPECT_EQ(Slurp(File("shared/a.obj")), "old a");
@@ -170,6 +170,13 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   r = Velorn({"run", File("ring.ini"), "-o", File("shared/own.obj")});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Slurp(File("victim.obj")), Want);
+  // A module nobody may reach is named as that, not looked for elsewhere.
+  fs::create_directory(Dir.Path / "private");
+  Dir.Write("private/Velorn.qdx", "");
+  chmod(File("private").c_str(), 0700);
+  r = Shell(CommandAs(nobody, {"name", "--module", File("private/Velorn.qdx")}));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("private/Velorn.qdx: Permission denied"), std::string::npos) << r.Err;
   // What nobody may write, nobody writes, with the usual mode.
   r = Shell("umask 022; " + CommandAs(nobody, {"run", File("ring.ini"), "-o", File("shared/theirs.obj")}));
   EXPECT_EQ(r.Code, 0) << r.Err;
