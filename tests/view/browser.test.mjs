@@ -1,7 +1,8 @@
 // `velorn view` in a real browser: Debian's Chromium, headless, driven by
 // Playwright. VELORN_HOST names the built velorn (velorn.exe with
 // VELORN_WINE_RUN naming the script that runs it under Wine).
-// VELORN_VIEW_SCREENSHOT, when set, names a PNG to save the page to.
+// VELORN_VIEW_SCREENSHOTS, when set, names the folder to save the README's
+// pictures of the page to, at a desktop and a phone width.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -107,8 +108,8 @@ async function ringCoverage() {
 
 test('the page draws the ring of the starting file without console errors', async () => {
   const drawn = await open();
-  assert.equal(await page.inputValue('input[type=number][data-key="Type"]'), '1');
-  assert.equal(await page.inputValue('input[type=number][data-key="Count"]'), '3');
+  assert.equal(await page.inputValue('input[type=text][data-key="Type"]'), '1');
+  assert.equal(await page.inputValue('input[type=text][data-key="Count"]'), '3');
   assert.deepEqual(drawn.grid, { RowCount: 33, ColumnCount: 33 });
   assert.equal(drawn.points, 32 * 32);
   assert.equal(await page.textContent('#points'), String(32 * 32));
@@ -136,10 +137,175 @@ test('an address with settings reproduces the view', async () => {
   assert.deepEqual(drawn.grid, { RowCount: 65, ColumnCount: 17 });
   assert.equal(drawn.points, 64 * 5);
   assert.equal(await page.inputValue('select[data-key="Columns"]'), '5');
-  assert.equal(await page.inputValue('input[type=number][data-key="Twsit"]'), '2');
+  assert.equal(await page.inputValue('input[type=text][data-key="Twsit"]'), '2');
   assert.equal(await page.inputValue('select[data-key="Aspect rate"]'), '1');
   assert.match(await page.textContent('#grid'), /65 × 17/);
-  if (process.env.VELORN_VIEW_SCREENSHOT) await page.screenshot({ path: process.env.VELORN_VIEW_SCREENSHOT });
+  assert.deepEqual(problems, []);
+});
+
+const field = key => `input[type=text][data-key="${key}"]`;
+const why = key => page.textContent(`#setting-${key.replace(/\W+/g, '-')}-why`);
+const findings = () => page.$$eval('#findings li', items => items.map(item => item.textContent));
+const box = selector => page.locator(selector).boundingBox();
+
+// The page at a desktop and a phone width: the ring gets the room, the
+// controls sit beside or below it and can be hidden, nothing runs off the
+// side.
+test('the ring gets most of the screen at 1400 by 900 and at 400 by 800', async () => {
+  try {
+    for (const [width, height, name] of [[1400, 900, 'desktop'], [400, 800, 'phone']]) {
+      await page.setViewportSize({ width, height });
+      await open('?Columns=5&Twsit=2&Aspect%20rate=1');
+      const ring = await box('#ring');
+      const panel = await box('#panel');
+      assert.ok(ring.width >= (width > 800 ? 900 : 300), `${name}: the canvas is ${ring.width} px wide`);
+      assert.ok(ring.height >= 300, `${name}: the canvas is ${ring.height} px high`);
+      if (width > 800) assert.ok(panel.x >= ring.x + ring.width - 1, `${name}: the controls are beside the ring`);
+      else assert.ok(panel.y >= ring.y + ring.height - 1, `${name}: the controls are below the ring`);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= width, `${name}: nothing runs off the side`);
+      assert.ok(await ringCoverage() > 0.05, name);
+      if (process.env.VELORN_VIEW_SCREENSHOTS)
+        await page.screenshot({ path: path.join(process.env.VELORN_VIEW_SCREENSHOTS, `view-${name}.png`) });
+
+      await page.click('#toggle');
+      assert.equal(await page.isVisible('#panel'), false);
+      assert.equal(await page.getAttribute('#toggle', 'aria-expanded'), 'false');
+      await page.click('#toggle');
+      assert.equal(await page.isVisible('#panel'), true);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1200, height: 760 });
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('a number typed with a comma is the number meant; anything else says why and changes nothing', async () => {
+  await open('?R1=24');
+  let drawn = await afterChange(() => page.fill(field('R1'), '24,5'));
+  assert.match(drawn.query, /&R1=24\.5&/);
+  assert.match(page.url(), /&R1=24\.5&/);
+  assert.equal(await why('R1'), '');
+
+  const draws = await page.evaluate(() => window.velornView.draws);
+  for (const [text, reason] of [['abc', /not a number/], ['1,500', /could be 1500 or 1\.5/], ['4.5', /not a whole number/]]) {
+    const key = text === '4.5' ? 'Count' : 'R1';
+    await page.fill(field(key), text);
+    assert.match(await why(key), reason, text);
+    assert.match(await why(key), /is not taken/, text);
+    assert.equal(await page.getAttribute(field(key), 'aria-invalid'), 'true', text);
+    assert.equal(await page.inputValue(field(key)), text, 'the text stays to be corrected');
+  }
+  assert.equal(await page.evaluate(() => window.velornView.draws), draws);
+  assert.match(page.url(), /&Count=3&R1=24\.5&/);
+
+  drawn = await afterChange(() => page.fill(field('R1'), '30'));
+  assert.match(drawn.query, /&R1=30&/);
+  assert.equal(await why('R1'), '');
+  assert.match(await page.textContent('#separator'), /“\.”/);
+  assert.deepEqual(problems, []);
+});
+
+test('a link with mistakes still opens the page with the good keys applied and the mistakes as findings', async () => {
+  const drawn = await open('?Twist=3&Columns=5&R1=abc&Count=2&Count=4');
+  assert.equal(await page.locator('#settings .setting').count(), 8);
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '5');
+  assert.equal(await page.inputValue(field('Count')), '2');
+  assert.equal(await page.inputValue(field('R1')), '24');
+  assert.equal(drawn.points, 32 * 5);
+  const listed = await findings();
+  assert.ok(listed.includes('the address: Twist is not a key; did you mean Twsit?'), listed.join('\n'));
+  assert.ok(listed.some(f => /R1 'abc' is not a number/.test(f)), listed.join('\n'));
+  assert.ok(listed.some(f => /Count is given twice/.test(f)), listed.join('\n'));
+  assert.equal((await fetch(new URL('/view.json?Twist=3', base))).status, 400);
+  assert.deepEqual(problems, []);
+});
+
+test('a ring without triangles is a finding, as the status says', async () => {
+  const drawn = await open('?R2=0');
+  assert.equal(drawn.triangles, 0);
+  const status = await page.textContent('#status');
+  assert.match(status, /^nothing to draw: R2 is 0/);
+  assert.ok((await findings()).includes(status.replace('nothing to draw: ', '')));
+  // The browser logs the mesh's 422, which says the same.
+  assert.deepEqual(problems.splice(0).filter(p => !/status of 422/.test(p)), []);
+});
+
+test('reset, Back and Forward step through settings; the ring stays framed', async () => {
+  await open();
+  const start = page.url();
+  await afterChange(() => page.selectOption('select[data-key="Columns"]', '5'));
+  const five = page.url();
+  assert.match(five, /Columns=5/);
+
+  let drawn = await afterChange(() => page.goBack());
+  assert.equal(page.url(), start);
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '0');
+  assert.equal(drawn.points, 32 * 32);
+  drawn = await afterChange(() => page.goForward());
+  assert.equal(page.url(), five);
+  assert.equal(drawn.points, 32 * 5);
+
+  // A change that takes the ring out of view frames it again.
+  const { fits, camera } = await page.evaluate(() => ({ fits: window.velornView.fits, camera: window.velornView.camera() }));
+  await afterChange(() => page.fill(field('R1'), '3000'));
+  const { fits: refits, camera: moved } = await page.evaluate(() => ({ fits: window.velornView.fits, camera: window.velornView.camera() }));
+  assert.equal(refits, fits + 1);
+  assert.ok(Math.hypot(...moved.slice(0, 3)) > 30 * Math.hypot(...camera.slice(0, 3)), 'the camera steps back');
+  assert.ok(await ringCoverage() > 0.001, 'the thin ring is in view');
+
+  drawn = await afterChange(() => page.click('#reset'));
+  const defaults = (await (await fetch(new URL('/view.json', base))).json()).keys;
+  for (const { key, default: value } of defaults)
+    assert.ok(page.url().includes(`${encodeURIComponent(key)}=${value}`), `${key} back to ${value}`);
+  assert.equal(await page.inputValue(field('R1')), String(defaults.find(k => k.key === 'R1').default));
+  await afterChange(() => page.goBack());
+  assert.match(page.url(), /R1=3000/);
+  assert.deepEqual(problems, []);
+});
+
+test('the arrow keys orbit the ring and F frames it', async () => {
+  await open();
+  const camera = () => page.evaluate(() => window.velornView.camera());
+  const before = await camera();
+  await page.focus('#ring');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowUp');
+  const turned = await camera();
+  assert.notDeepEqual(turned, before);
+  const distance = p => Math.hypot(p[0] - p[3], p[1] - p[4], p[2] - p[5]);
+  assert.ok(Math.abs(distance(turned) - distance(before)) < 1e-9 * distance(before), 'orbiting keeps the distance');
+  await page.keyboard.press('-');
+  assert.ok(distance(await camera()) > distance(turned));
+  const fits = await page.evaluate(() => window.velornView.fits);
+  await page.keyboard.press('f');
+  assert.equal(await page.evaluate(() => window.velornView.fits), fits + 1);
+  assert.ok(Math.abs(distance(await camera()) - distance(turned)) < 1e-9 * distance(turned), 'F frames as before');
+  assert.match(await page.textContent('#hint'), /arrow keys: orbit/);
+});
+
+test('a settings file opened through the picker or dropped is read by the module, its problems shown', async () => {
+  await open();
+  const file = '[Setup]\r\nColumns=6\r\nTwist=2\r\nCount=5\r\nR1=abc\r\n';
+  let drawn = await afterChange(() => page.setInputFiles('#file', { name: 'ring.ini', mimeType: 'text/plain', buffer: Buffer.from(file) }));
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '6');
+  assert.equal(await page.inputValue(field('Count')), '5');
+  assert.equal(await page.inputValue(field('Type')), '0', 'what the file leaves out takes its default');
+  assert.match(page.url(), /Columns=6/);
+  assert.equal(drawn.points, 32 * 6);
+  const listed = await findings();
+  assert.ok(listed.includes('the file: Twist is not read; did you mean Twsit?'), listed.join('\n'));
+  assert.ok(listed.some(f => /^the file: R1 "abc" is/.test(f)), listed.join('\n'));
+
+  const dropped = await page.evaluateHandle(text => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'dropped.ini'));
+    return data;
+  }, '[Setup]\nColumns=4\n');
+  drawn = await afterChange(() => page.dispatchEvent('#viewport', 'drop', { dataTransfer: dropped }));
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '4');
+  assert.equal(drawn.points, 32 * 4);
+  await afterChange(() => page.goBack());
+  assert.equal(await page.inputValue('select[data-key="Columns"]'), '6');
   assert.deepEqual(problems, []);
 });
 
@@ -219,7 +385,12 @@ test('bad requests get a 4xx with a reason, and the server goes on', async () =>
     assert.equal(response.status, status, target.slice(0, 40));
     assert.ok((await response.text()).length > 10, target.slice(0, 40));
   }
-  assert.equal((await fetch(base, { method: 'POST', body: 'x' })).status >= 400, true);
+  assert.equal((await fetch(base, { method: 'POST', body: 'x' })).status, 405);
+  const post = (body, type = 'application/octet-stream') =>
+    fetch(new URL('/open.json', base), { method: 'POST', body, headers: { 'Content-Type': type } });
+  assert.equal((await post('[Setup]\nColumns=5\n', 'text/plain')).status, 415);
+  assert.equal((await post('x'.repeat(64 * 1024 + 1))).status, 413);
+  assert.equal((await post('[Setup]\nColumns=5\n')).status, 200);
   assert.match(await raw('GARBAGE\r\n\r\n'), /^HTTP\/1\.1 400/);
   assert.match(await raw('GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n'), /^HTTP\/1\.1 4\d\d/);
   assert.match(await raw(`GET / HTTP/1.1\r\nHost: ${new URL(base).host}\r\nX-Big: ${'x'.repeat(9000)}\r\n\r\n`),
@@ -254,7 +425,7 @@ test('redraw times for each grid', async () => {
     await afterChange(() => page.selectOption('select[data-key="Aspect rate"]', aspect));
     const times = [];
     for (let k = 0; k < 15; ++k) {
-      const drawn = await afterChange(() => page.fill('input[type=number][data-key="R2"]', String(8 + (k % 8))));
+      const drawn = await afterChange(() => page.fill('input[type=text][data-key="R2"]', String(8 + (k % 8))));
       times.push(drawn.ms);
     }
     times.sort((a, b) => a - b);

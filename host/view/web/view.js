@@ -1,130 +1,191 @@
 // The viewer page: one control for each key of the settings file, the ring
 // the loaded module makes from them in 3D, and what the host says about it.
-// Every change asks the server for the mesh of the new settings and draws it.
+// The keys, their kinds, defaults, ranges and help come from the server;
+// every change is a history entry, and asks the server for the summary and
+// the mesh of the new settings (one execution of the module) and draws it.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
-const INT32 = { min: -2147483648, max: 2147483647 };
-
-// How to show each key the server lists (its spelling, rule and default come
-// from the host's table of settings keys). Whole numbers take any signed
-// 32-bit value and R1, R2 any finite number in the number fields; the
-// sliders span the values that draw something worth seeing; lists name
-// what the values mean.
-const HINTS = {
-  'Type': { slider: [-1, 15], help: 'turns around the axis, minus one' },
-  'Aspect rate': { help: 'rows by columns of the grid', options: [[0, '33 × 33'], [1, '65 × 17'], [2, '129 × 9']],
-                   other: '33 × 33' },
-  'Count': { slider: [-8, 8], help: 'windings: (Type + 1) · Count − 1' },
-  'R1': { slider: [0, 127], step: 0.5, help: 'core winding radius, 1/128' },
-  'R2': { slider: [0, 127], step: 0.5, help: 'tube radius, 1/128' },
-  'Columns': { help: 'cross-section', other: 'circle',
-               options: [[0, 'circle'], [3, '3 sides'], [4, '4 sides'], [5, '5 sides'], [6, '6 sides'], [7, '7 sides'], [8, '8 sides']] },
-  'Twsit': { slider: [-8, 8], help: 'whole turns of the polygon' },
-  'Crystallized': { help: 'polygon points on the corners' },
-};
-let CONTROLS = [];
-
 const form = document.getElementById('settings');
 const statusLine = document.getElementById('status');
-const current = {};
-const inputs = {};  // key -> the controls that show it
+let KEYS = [];          // from the server: { key, rule, default, help, range, slider, values, other }
+let maxFileBytes = 0;   // the largest settings file the server opens
+const current = {};     // key -> the value shown and drawn
+const inputs = {};      // key -> the controls that show it
+
+// ---- Numbers as people type them ---------------------------------------
+
+// This browser's decimal and grouping separators.
+const localeParts = new Intl.NumberFormat().formatToParts(12345.5);
+const LOCALE_DECIMAL = localeParts.find(p => p.type === 'decimal')?.value ?? '.';
+const LOCALE_GROUP = localeParts.find(p => p.type === 'group')?.value ?? ',';
+const SEPARATORS = [...new Set(['.', ',', LOCALE_DECIMAL])];
+const quoted = text => `“${text}”`;
+const escapeRegExp = text => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The value text stands for as a value of key's kind, or why it stands for
+// none. A point, a comma or this locale's separator is the decimal separator;
+// a separator that could also group thousands here ("1,500" in English,
+// "1.500" in German) is refused rather than guessed.
+function readNumber(text, key) {
+  const t = text.trim().replace(/^\u2212/, '-');
+  if (t === '') return { why: 'empty' };
+  const separators = SEPARATORS.map(escapeRegExp).join('|');
+  const match = new RegExp(`^([+-]?)(\\d*)(?:(${separators})(\\d*))?(?:[eE]([+-]?\\d+))?$`).exec(t);
+  if (!match || (match[2] === '' && (match[4] ?? '') === '')) {
+    if (/\d/.test(t) && /^[+-]?[\d.,'’\s\u00a0\u202f\u066b\u066c]+$/.test(t))
+      return { why: 'not a number: write it without blanks or thousands separators, with one decimal separator' };
+    return { why: 'not a number' };
+  }
+  const [, sign, whole, separator, fraction = '', exponent] = match;
+  // "1,500" where a comma groups thousands: one group of one to three digits
+  // before it, three after.
+  if (separator && separator !== LOCALE_DECIMAL && separator === LOCALE_GROUP && /^[1-9]\d{0,2}$/.test(whole) &&
+      fraction.length === 3 && exponent === undefined)
+    return { why: `${quoted(t)} could be ${Number(sign + whole + fraction)} or ${Number(`${sign}${whole}.${fraction}`)}: ` +
+                  `write ${Number(sign + whole + fraction)} or ${Number(`${sign}${whole}.${fraction}`)}` };
+  const value = Number(`${sign}${whole || '0'}.${fraction || '0'}${exponent !== undefined ? `e${exponent}` : ''}`);
+  if (key.rule === 'number') {
+    if (!Number.isFinite(value)) return { why: 'out of range of a double' };
+    return { value: Object.is(value, -0) && !sign ? 0 : value };
+  }
+  if (!Number.isInteger(value)) return { why: 'not a whole number' };
+  const [min, max] = key.range ?? [-2147483648, 2147483647];
+  if (value < min || value > max) return { why: `out of range: whole numbers run from ${min} to ${max}` };
+  return { value: value === 0 ? 0 : value };
+}
+
+// ---- The controls -------------------------------------------------------
+
+const ID = key => `setting-${key.replace(/\W+/g, '-')}`;
 
 function queryOf(values) {
-  return CONTROLS.map(c => `${encodeURIComponent(c.key)}=${encodeURIComponent(String(values[c.key]))}`).join('&');
+  return KEYS.map(k => `${encodeURIComponent(k.key)}=${encodeURIComponent(String(values[k.key]))}`).join('&');
 }
 
-function valid(control, text) {
-  if (control.kind === 'number') return text.trim() !== '' && Number.isFinite(Number(text));
-  const v = Number(text);
-  return /^\s*[+-]?\d+\s*$/.test(text) && v >= INT32.min && v <= INT32.max;
-}
-
-function ensureOption(select, control, value) {
+function ensureOption(select, key, value) {
   if ([...select.options].some(o => o.value === String(value))) return;
   const option = document.createElement('option');
   option.value = String(value);
-  option.textContent = `${value} (as ${control.other})`;
+  option.textContent = key.other ? `${value}: as ${key.other}` : String(value);
   select.append(option);
 }
 
-function show(key) {
-  const control = CONTROLS.find(c => c.key === key);
-  const value = current[key];
-  for (const input of inputs[key]) {
+// Shows the current value of key in its controls; a field being typed in
+// keeps its text unless force.
+function show(key, force = false) {
+  const value = current[key.key];
+  for (const input of inputs[key.key]) {
     if (input.type === 'checkbox') input.checked = value !== 0;
-    else if (input.tagName === 'SELECT') { ensureOption(input, control, value); input.value = String(value); }
-    else if (input !== document.activeElement || input.type === 'range') input.value = String(value);
+    else if (input.tagName === 'SELECT') { ensureOption(input, key, value); input.value = String(value); }
+    else if (input.type === 'range') input.value = String(value);
+    else if (force || input !== document.activeElement) { input.value = String(value); setWhy(input, ''); }
   }
 }
 
-function buildControls(keys) {
-  CONTROLS = keys.map(({ key, rule }) => {
-    const hint = HINTS[key] ?? { slider: rule === 'number' ? [-127, 127] : [-16, 16], help: '' };
-    const kind = rule === 'boolean' ? 'boolean' : hint.options ? 'choice' : rule;
-    return { key, kind, ...hint };
-  });
-  for (const control of CONTROLS) {
+function setWhy(input, why) {
+  const note = document.getElementById(input.getAttribute('aria-describedby'));
+  note.textContent = why;
+  input.setAttribute('aria-invalid', why ? 'true' : 'false');
+}
+
+function buildControls() {
+  form.replaceChildren();
+  for (const key of KEYS) {
     const row = document.createElement('div');
     row.className = 'setting';
     const label = document.createElement('label');
-    const id = `setting-${control.key.replace(/\s+/g, '-')}`;
-    label.htmlFor = id;
-    label.innerHTML = `<code></code><span></span>`;
-    label.querySelector('code').textContent = control.key;
-    label.querySelector('span').textContent = control.help;
+    label.htmlFor = ID(key.key);
+    const name = document.createElement('code');
+    name.textContent = key.key;
+    const help = document.createElement('span');
+    help.textContent = key.help ?? '';
+    label.append(name, help);
     row.append(label);
-    inputs[control.key] = [];
-    const add = (input) => { input.dataset.key = control.key; inputs[control.key].push(input); row.append(input); return input; };
+    inputs[key.key] = [];
+    const add = input => { input.dataset.key = key.key; inputs[key.key].push(input); row.append(input); return input; };
 
-    if (control.kind === 'choice') {
-      const select = add(document.createElement('select'));
-      select.id = id;
-      for (const [value, text] of control.options) {
-        const option = document.createElement('option');
-        option.value = String(value);
-        option.textContent = `${value}: ${text}`;
-        select.append(option);
-      }
-      select.addEventListener('change', () => change(control.key, Number(select.value)));
-    } else if (control.kind === 'boolean') {
+    if (key.rule === 'boolean') {
       const box = add(document.createElement('input'));
       box.type = 'checkbox';
-      box.id = id;
-      box.addEventListener('change', () => change(control.key, box.checked ? 1 : 0));
+      box.id = ID(key.key);
+      box.addEventListener('change', () => change(key, box.checked ? 1 : 0));
+    } else if (key.values) {
+      const select = add(document.createElement('select'));
+      select.id = ID(key.key);
+      for (const [value, meaning] of key.values) {
+        const option = document.createElement('option');
+        option.value = String(value);
+        option.textContent = `${value}: ${meaning}`;
+        select.append(option);
+      }
+      select.addEventListener('change', () => change(key, Number(select.value)));
     } else {
-      const range = add(document.createElement('input'));
-      range.type = 'range';
-      range.min = String(control.slider[0]);
-      range.max = String(control.slider[1]);
-      range.step = String(control.step ?? 1);
-      range.setAttribute('aria-label', `${control.key} slider`);
-      const number = add(document.createElement('input'));
-      number.type = 'number';
-      number.id = id;
-      number.step = control.kind === 'integer' ? '1' : 'any';
-      if (control.kind === 'integer') { number.min = String(INT32.min); number.max = String(INT32.max); }
-      range.addEventListener('input', () => change(control.key, Number(range.value)));
-      number.addEventListener('input', () => {
-        const ok = valid(control, number.value);
-        number.setCustomValidity(ok ? '' : 'not a value this key takes');
-        if (ok) change(control.key, Number(number.value));
+      if (key.slider) {
+        const range = add(document.createElement('input'));
+        range.type = 'range';
+        range.min = String(key.slider.min);
+        range.max = String(key.slider.max);
+        range.step = String(key.slider.step || 'any');
+        range.setAttribute('aria-label', `${key.key} slider`);
+        // A drag is one history entry.
+        range.addEventListener('input', () => change(key, Number(range.value), range.dataset.dragging === '1'));
+        range.addEventListener('pointerdown', () => { range.dataset.dragging = ''; });
+        range.addEventListener('change', () => { range.dataset.dragging = ''; });
+        range.addEventListener('input', () => { range.dataset.dragging = '1'; });
+      }
+      const field = add(document.createElement('input'));
+      field.type = 'text';
+      field.inputMode = 'decimal';
+      field.id = ID(key.key);
+      field.spellcheck = false;
+      field.autocomplete = 'off';
+      const why = document.createElement('small');
+      why.className = 'why';
+      why.id = `${field.id}-why`;
+      why.setAttribute('aria-live', 'polite');
+      field.setAttribute('aria-describedby', why.id);
+      row.append(why);
+      // Typing is one history entry until the field is left.
+      let typing = false;
+      field.addEventListener('input', () => {
+        const read = readNumber(field.value, key);
+        if ('why' in read) {
+          setWhy(field, `${quoted(field.value.trim())} is not taken: ${read.why}; ${key.key} stays ${current[key.key]}`);
+          return;
+        }
+        setWhy(field, '');
+        if (read.value !== current[key.key]) change(key, read.value, typing);
+        typing = true;
       });
+      field.addEventListener('focus', () => { typing = false; });
+      field.addEventListener('blur', () => { if (field.getAttribute('aria-invalid') !== 'true') show(key, true); });
     }
     form.append(row);
   }
 }
 
+function showNumbersHint(separator) {
+  const others = SEPARATORS.filter(s => s !== '.').map(quoted).join(' or ');
+  document.getElementById('numbers').textContent =
+    `Numbers take a point or ${others} as the decimal separator.`;
+  document.getElementById('separator').textContent =
+    `Settings files in this locale write decimals with ${quoted(separator)}: the module reads numbers with the ` +
+    `decimal separator of the locale it runs in.`;
+}
+
+// ---- The scene ----------------------------------------------------------
+
 // The scene, in glTF's axes: the mesh's node turns the ring's axis (Z) to Y.
-// The ring fits in the unit sphere.
 const canvas = document.getElementById('ring');
 const renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
 const scene = new THREE.Scene();
 scene.background = new THREE.Color(0x1d2127);
 const camera = new THREE.PerspectiveCamera(40, 1, 0.01, 100);
-camera.position.set(0, 1.7, 2.6);
+const HOME = new THREE.Vector3(0, 1.7, 2.6).normalize();
+camera.position.copy(HOME).multiplyScalar(3.1);
 scene.add(camera);
 scene.add(new THREE.HemisphereLight(0xffffff, 0x303440, 1.4));
 const light = new THREE.DirectionalLight(0xffffff, 2.2);
@@ -149,12 +210,87 @@ new ResizeObserver(() => {
   render();
 }).observe(canvas.parentElement);
 
+// The ring's bounding sphere in the scene, or null when it has no points.
+function ringSphere() {
+  if (!ring.geometry.getAttribute('position')) return null;
+  ring.geometry.computeBoundingSphere();
+  ring.updateMatrixWorld(true);
+  const sphere = ring.geometry.boundingSphere.clone().applyMatrix4(ring.matrixWorld);
+  return Number.isFinite(sphere.radius) && Number.isFinite(sphere.center.x) ? sphere : null;
+}
+
+// Frames the ring from the direction the camera looks from.
+function fit() {
+  const sphere = ringSphere();
+  if (!sphere) return;
+  const radius = Math.max(sphere.radius, 1e-6);
+  const vertical = THREE.MathUtils.degToRad(camera.fov) / 2;
+  const horizontal = Math.atan(Math.tan(vertical) * camera.aspect);
+  const distance = radius / Math.sin(Math.min(vertical, horizontal)) * 1.05;
+  const direction = camera.position.clone().sub(controls.target);
+  if (direction.lengthSq() === 0 || !Number.isFinite(direction.lengthSq())) direction.copy(HOME);
+  direction.normalize();
+  controls.target.copy(sphere.center);
+  camera.position.copy(sphere.center).addScaledVector(direction, distance);
+  camera.near = distance / 100;
+  camera.far = distance * 100;
+  camera.updateProjectionMatrix();
+  controls.update();
+  view.fits += 1;
+  render();
+}
+
+// Whether the ring is framed well enough to leave the camera alone: its
+// centre in view, and neither a speck nor far larger than the view.
+function framed() {
+  const sphere = ringSphere();
+  if (!sphere) return true;
+  camera.updateMatrixWorld();
+  const frustum = new THREE.Frustum().setFromProjectionMatrix(
+    new THREE.Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse));
+  const distance = camera.position.distanceTo(sphere.center);
+  const share = sphere.radius / (distance * Math.tan(THREE.MathUtils.degToRad(camera.fov) / 2));
+  return frustum.containsPoint(sphere.center) && share > 0.05 && share < 4 && sphere.radius < camera.far / 4;
+}
+
+// Keyboard orbit and zoom on the canvas.
+function orbit(azimuth, polar, zoom = 1) {
+  const offset = camera.position.clone().sub(controls.target);
+  const spherical = new THREE.Spherical().setFromVector3(offset);
+  spherical.theta += azimuth;
+  spherical.phi = THREE.MathUtils.clamp(spherical.phi + polar, 0.01, Math.PI - 0.01);
+  spherical.radius *= zoom;
+  camera.position.copy(controls.target).add(new THREE.Vector3().setFromSpherical(spherical));
+  controls.update();
+  render();
+}
+const STEP = THREE.MathUtils.degToRad(7.5);
+canvas.addEventListener('keydown', event => {
+  const moves = { ArrowLeft: [-STEP, 0], ArrowRight: [STEP, 0], ArrowUp: [0, -STEP], ArrowDown: [0, STEP],
+                  '+': [0, 0, 0.85], '=': [0, 0, 0.85], '-': [0, 0, 1 / 0.85] };
+  const move = moves[event.key];
+  if (!move || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  orbit(...move);
+});
+// F fits wherever the focus is, except while typing.
+document.addEventListener('keydown', event => {
+  if ((event.key === 'f' || event.key === 'F') && !event.altKey && !event.ctrlKey && !event.metaKey &&
+      !event.target.closest('input[type=text], select, textarea')) {
+    event.preventDefault();
+    fit();
+  }
+});
+document.getElementById('fit').addEventListener('click', fit);
+
+// ---- Drawing ------------------------------------------------------------
+
 // The mesh with its crease normals, as the GLB download has it; settings
 // whose ring has no triangles give an empty geometry and the reason.
 const loader = new GLTFLoader();
 async function loadGeometry(query) {
   const response = await fetch(`/mesh.glb?${query}`);
-  if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: await response.text() };
+  if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
   if (!response.ok) throw new Error(await response.text());
   const gltf = await loader.parseAsync(await response.arrayBuffer(), '');
   let found = null;
@@ -163,13 +299,15 @@ async function loadGeometry(query) {
   return { geometry: found.geometry, matrix: found.matrixWorld.clone(), material: found.material };
 }
 
-async function loadSummary(query) {
-  const response = await fetch(`/view.json?${query}`);
-  if (!response.ok) throw new Error(await response.text());
+async function answer(response) {
+  if (!response.ok) throw new Error((await response.text()).trim());
   return response.json();
 }
 
-function showSummary(summary, query) {
+// The summary of the settings a query names, its problems among the findings.
+const loadSummary = query => fetch(`/link.json?${query}`).then(answer);
+
+function showSummary(summary) {
   document.getElementById('module').textContent = `module ${summary.module}`;
   document.getElementById('grid').textContent = `${summary.grid.RowCount} × ${summary.grid.ColumnCount} (RowCount × ColumnCount)`;
   document.getElementById('points').textContent = String(summary.points);
@@ -190,7 +328,7 @@ function showSummary(summary, query) {
   // The settings file, then a link for each format the server writes.
   const downloads = document.getElementById('downloads');
   const ini = document.getElementById('download-ini');
-  ini.href = `/settings.ini?${query}`;
+  ini.href = `/settings.ini?${summary.query}`;
   const links = [ini];
   for (const format of summary.formats) {
     const link = document.getElementById(`download-${format.extension}`) ?? document.createElement('a');
@@ -198,7 +336,7 @@ function showSummary(summary, query) {
     link.download = '';
     link.title = format.name;
     link.textContent = format.extension.toUpperCase();
-    link.href = `${format.path}?${query}`;
+    link.href = `${format.path}?${summary.query}`;
     links.push(link);
   }
   downloads.replaceChildren(...links);
@@ -207,22 +345,24 @@ function showSummary(summary, query) {
 // One drawing at a time; changes that come meanwhile collapse into the last.
 let drawing = false;
 let next = null;
-const view = { draws: 0, last: null };
+// For tests: what was drawn last, counts of drawings and framings, and the
+// camera's position and target.
+const view = { draws: 0, fits: 0, last: null, camera: () => [...camera.position.toArray(), ...controls.target.toArray()] };
 window.velornView = view;
 
-async function draw(query, started) {
-  if (drawing) { next = { query, started }; return; }
+// Draws the settings query names; summary, when given, is theirs already.
+async function draw(query, started, summary = null) {
+  if (drawing) { next = { query, started, summary }; return; }
   drawing = true;
   try {
     // The mesh goes on screen as soon as it is here; the facts follow.
-    const meshArrives = loadGeometry(query);
-    const summaryArrives = loadSummary(query);
+    const summaryArrives = summary ? Promise.resolve(summary) : loadSummary(query);
     summaryArrives.catch(() => {});
-    const { geometry, matrix, material: own, problem } = await meshArrives;
+    const { geometry, matrix, material: own, problem } = await loadGeometry(query);
     const old = ring.geometry;
     ring.geometry = geometry;
     // The node's turn to glTF's up; not its scale to metres, so that the
-    // ring keeps the module's units and fits the unit sphere.
+    // ring keeps the module's units.
     if (matrix) matrix.decompose(ring.position, ring.quaternion, ring.scale), ring.scale.set(1, 1, 1);
     if (own) {
       material.color.copy(own.color);
@@ -230,14 +370,15 @@ async function draw(query, started) {
       material.roughness = own.roughness;
     }
     old.dispose();
+    if (view.draws === 0 || !framed()) fit();
     render();
     await new Promise(resolve => requestAnimationFrame(resolve));
     const ms = performance.now() - started;
-    const summary = await summaryArrives;
-    showSummary(summary, query);
+    const facts = await summaryArrives;
+    showSummary(facts);
     view.draws += 1;
-    view.last = { query, ms, vertices: geometry.getAttribute('position')?.count ?? 0, points: summary.points,
-                  triangles: summary.triangles, grid: summary.grid };
+    view.last = { query, ms, vertices: geometry.getAttribute('position')?.count ?? 0, points: facts.points,
+                  triangles: facts.triangles, grid: facts.grid, findings: facts.findings };
     statusLine.className = problem ? 'error' : '';
     statusLine.textContent = problem ? `nothing to draw: ${problem}` : `drawn in ${ms.toFixed(1)} ms`;
     document.dispatchEvent(new CustomEvent('velorn-drawn', { detail: view.last }));
@@ -246,35 +387,108 @@ async function draw(query, started) {
     statusLine.textContent = String(error.message ?? error);
   } finally {
     drawing = false;
-    if (next) { const { query: q, started: s } = next; next = null; draw(q, s); }
+    if (next) { const { query: q, started: s, summary: f } = next; next = null; draw(q, s, f); }
   }
 }
 
-function change(key, value) {
+// Shows and draws the settings values, a new history entry unless replace.
+function showSettings(values, { replace = false, summary = null } = {}) {
   const started = performance.now();
-  current[key] = value;
+  Object.assign(current, values);
+  for (const key of KEYS) show(key, true);
+  const query = queryOf(current);
+  if (replace) history.replaceState(null, '', `/?${query}`);
+  else history.pushState(null, '', `/?${query}`);
+  draw(query, started, summary);
+}
+
+function change(key, value, replace = false) {
+  const started = performance.now();
+  current[key.key] = value;
   show(key);
   const query = queryOf(current);
-  history.replaceState(null, '', `/?${query}`);
+  if (replace) history.replaceState(null, '', `/?${query}`);
+  else history.pushState(null, '', `/?${query}`);
   draw(query, started);
 }
 
-// The starting point: the server's settings (its file on the command line)
-// with the address's query on top.
-async function start() {
-  const started = performance.now();
+function fail(error) {
+  statusLine.className = 'error';
+  statusLine.textContent = String(error.message ?? error);
+}
+
+// Back and Forward: the settings the address then holds.
+window.addEventListener('popstate', async () => {
   try {
     const summary = await loadSummary(location.search.slice(1));
-    buildControls(summary.keys);
-    Object.assign(current, summary.settings);
-    for (const control of CONTROLS) show(control.key);
-    const query = queryOf(current);
-    history.replaceState(null, '', `/?${query}`);
-    await draw(query, started);
-  } catch (error) {
-    statusLine.className = 'error';
-    statusLine.textContent = String(error.message ?? error);
-  }
+    showSettings(summary.settings, { replace: true, summary });
+  } catch (error) { fail(error); }
+});
+
+document.getElementById('reset').addEventListener('click', () =>
+  showSettings(Object.fromEntries(KEYS.map(k => [k.key, k.default]))));
+
+// ---- The panel ----------------------------------------------------------
+
+const toggle = document.getElementById('toggle');
+function showPanel(shown) {
+  document.body.classList.toggle('panel-hidden', !shown);
+  toggle.setAttribute('aria-expanded', String(shown));
+  toggle.textContent = shown ? 'Hide controls' : 'Show controls';
+}
+toggle.addEventListener('click', () => showPanel(toggle.getAttribute('aria-expanded') !== 'true'));
+
+// ---- Opening a settings file -------------------------------------------
+
+// The server reads the file with the module's own reader and answers with
+// the summary of the settings it holds, its problems among the findings.
+async function openFile(file) {
+  try {
+    if (maxFileBytes && file.size > maxFileBytes)
+      throw new Error(`${file.name} is ${file.size} bytes long; a settings file takes at most ${maxFileBytes}`);
+    const response = await fetch('/open.json', {
+      method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: await file.arrayBuffer() });
+    const summary = await answer(response);
+    showSettings(summary.settings, { summary });
+  } catch (error) { fail(error); }
+}
+
+const picker = document.getElementById('file');
+document.getElementById('open').addEventListener('click', () => picker.click());
+picker.addEventListener('change', () => {
+  if (picker.files.length > 0) openFile(picker.files[0]);
+  picker.value = '';
+});
+
+const dropZone = document.getElementById('drop');
+const carriesFiles = event => [...(event.dataTransfer?.types ?? [])].includes('Files');
+document.addEventListener('dragover', event => {
+  if (!carriesFiles(event)) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = 'copy';
+  dropZone.hidden = false;
+});
+document.addEventListener('dragleave', event => { if (event.relatedTarget === null) dropZone.hidden = true; });
+document.addEventListener('drop', event => {
+  if (!carriesFiles(event)) return;
+  event.preventDefault();
+  dropZone.hidden = true;
+  if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
+});
+
+// ---- The start ----------------------------------------------------------
+
+// The server's settings (its file on the command line) with the address's
+// query on top; what the address gets wrong is among the findings.
+async function start() {
+  try {
+    const summary = await loadSummary(location.search.slice(1));
+    KEYS = summary.keys;
+    maxFileBytes = summary.maxOpenedFileBytes ?? 0;
+    buildControls();
+    showNumbersHint(summary.decimalSeparator ?? '.');
+    showSettings(summary.settings, { replace: true, summary });
+  } catch (error) { fail(error); }
 }
 
 start();
