@@ -274,12 +274,14 @@ test('the arrow keys orbit the ring and F frames it', async () => {
   assert.notDeepEqual(turned, before);
   const distance = p => Math.hypot(p[0] - p[3], p[1] - p[4], p[2] - p[5]);
   assert.ok(Math.abs(distance(turned) - distance(before)) < 1e-9 * distance(before), 'orbiting keeps the distance');
-  await page.keyboard.press('-');
-  assert.ok(distance(await camera()) > distance(turned));
   const fits = await page.evaluate(() => window.velornView.fits);
   await page.keyboard.press('f');
+  const framed = await camera();
   assert.equal(await page.evaluate(() => window.velornView.fits), fits + 1);
-  assert.ok(Math.abs(distance(await camera()) - distance(turned)) < 1e-9 * distance(turned), 'F frames as before');
+  await page.keyboard.press('-');
+  assert.ok(distance(await camera()) > distance(framed) * 1.1, 'minus zooms out');
+  await page.click('#fit');
+  assert.ok(Math.abs(distance(await camera()) - distance(framed)) < 1e-9 * distance(framed), 'Fit frames as F did');
   assert.match(await page.textContent('#hint'), /arrow keys: orbit/);
 });
 

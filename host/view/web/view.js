@@ -219,19 +219,33 @@ function ringSphere() {
   return Number.isFinite(sphere.radius) && Number.isFinite(sphere.center.x) ? sphere : null;
 }
 
-// Frames the ring from the direction the camera looks from.
+// Frames the ring from the direction the camera looks from: the nearest
+// distance at which every point is in view, with a little room.
 function fit() {
   const sphere = ringSphere();
   if (!sphere) return;
-  const radius = Math.max(sphere.radius, 1e-6);
-  const vertical = THREE.MathUtils.degToRad(camera.fov) / 2;
-  const horizontal = Math.atan(Math.tan(vertical) * camera.aspect);
-  const distance = radius / Math.sin(Math.min(vertical, horizontal)) * 1.05;
-  const direction = camera.position.clone().sub(controls.target);
-  if (direction.lengthSq() === 0 || !Number.isFinite(direction.lengthSq())) direction.copy(HOME);
-  direction.normalize();
-  controls.target.copy(sphere.center);
-  camera.position.copy(sphere.center).addScaledVector(direction, distance);
+  const positions = ring.geometry.getAttribute('position');
+  const box = new THREE.Box3().setFromBufferAttribute(positions).applyMatrix4(ring.matrixWorld);
+  const center = box.getCenter(new THREE.Vector3());
+  const back = camera.position.clone().sub(controls.target);
+  if (!(back.lengthSq() > 0) || !Number.isFinite(back.lengthSq())) back.copy(HOME);
+  back.normalize();
+  const up = camera.up.clone().projectOnPlane(back).normalize();
+  if (up.lengthSq() === 0) up.set(0, 0, -1);
+  const right = new THREE.Vector3().crossVectors(up, back);
+  const tanVertical = Math.tan(THREE.MathUtils.degToRad(camera.fov) / 2);
+  const tanHorizontal = tanVertical * camera.aspect;
+  const point = new THREE.Vector3();
+  let distance = 0;
+  for (let k = 0; k < positions.count; ++k) {
+    point.fromBufferAttribute(positions, k).applyMatrix4(ring.matrixWorld).sub(center);
+    const toward = point.dot(back);
+    distance = Math.max(distance, toward + Math.abs(point.dot(right)) / tanHorizontal,
+                        toward + Math.abs(point.dot(up)) / tanVertical);
+  }
+  distance = Math.max(distance * 1.12, sphere.radius * 1e-3, 1e-6);
+  controls.target.copy(center);
+  camera.position.copy(center).addScaledVector(back, distance);
   camera.near = distance / 100;
   camera.far = distance * 100;
   camera.updateProjectionMatrix();
