@@ -253,6 +253,8 @@ TEST_F(Site, ARingWithoutTrianglesIsAFinding) {
   EXPECT_EQ(mesh.Status, 422);
   ASSERT_FALSE(json["findings"].empty());
   EXPECT_EQ(json["findings"][0].get<std::string>() + "\n", mesh.Body);
+  EXPECT_EQ(json["nothingToDraw"].get<std::string>() + "\n", mesh.Body);
+  EXPECT_EQ(nlohmann::json::parse(site.Get("/view.json").Body)["nothingToDraw"], "");
 }
 
 // A ring that passes through itself: a finding, and the crossing triangles

@@ -156,6 +156,8 @@ std::string ViewSite::Summary(const RingSettings& settings, const std::vector<st
       // The triangles (in /mesh.glb's order) that cross another.
       {"crossingTriangles", CrossingFaces(mesh)},
       {"findings", findings},
+      // Why the page's mesh, a GLB, cannot be had (the 422's reason), or "".
+      {"nothingToDraw", MeshFileProblem(*FindMeshFormat("glb"), grid, mesh, settings)},
       {"keys", KeysJson()},
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, QueryDecimalSeparator()))},
       {"maxOpenedFileBytes", MaxOpenedFileBytes},

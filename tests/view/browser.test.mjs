@@ -226,8 +226,7 @@ test('a ring without triangles is a finding, as the status says', async () => {
   const status = await page.textContent('#status');
   assert.match(status, /^nothing to draw: R2 is 0/);
   assert.ok((await findings()).includes(status.replace('nothing to draw: ', '')));
-  // The browser logs the mesh's 422, which says the same.
-  assert.deepEqual(problems.splice(0).filter(p => !/status of 422/.test(p)), []);
+  assert.deepEqual(problems, [], 'the page does not ask for a mesh that cannot be had');
 });
 
 test('reset, Back and Forward step through settings; the ring stays framed', async () => {

@@ -369,10 +369,11 @@ async function draw(query, started, summary = null) {
   if (drawing) { next = { query, started, summary }; return; }
   drawing = true;
   try {
-    // The mesh goes on screen as soon as it is here; the facts follow.
-    const summaryArrives = summary ? Promise.resolve(summary) : loadSummary(query);
-    summaryArrives.catch(() => {});
-    const { geometry, matrix, material: own, problem } = await loadGeometry(query);
+    // The summary first: it says whether there is a mesh to draw, and the
+    // mesh's request finds the execution the summary took.
+    const facts = summary ?? await loadSummary(query);
+    const { geometry, matrix, material: own, problem } = facts.nothingToDraw
+      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await loadGeometry(query);
     const old = ring.geometry;
     ring.geometry = geometry;
     // The node's turn to glTF's up; not its scale to metres, so that the
@@ -388,7 +389,6 @@ async function draw(query, started, summary = null) {
     render();
     await new Promise(resolve => requestAnimationFrame(resolve));
     const ms = performance.now() - started;
-    const facts = await summaryArrives;
     showSummary(facts);
     view.draws += 1;
     view.last = { query, ms, vertices: geometry.getAttribute('position')?.count ?? 0, points: facts.points,
