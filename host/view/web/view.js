@@ -131,7 +131,6 @@ function buildControls() {
         range.setAttribute('aria-label', `${key.key} slider`);
         // A drag is one history entry.
         range.addEventListener('input', () => change(key, Number(range.value), range.dataset.dragging === '1'));
-        range.addEventListener('pointerdown', () => { range.dataset.dragging = ''; });
         range.addEventListener('change', () => { range.dataset.dragging = ''; });
         range.addEventListener('input', () => { range.dataset.dragging = '1'; });
       }
@@ -156,7 +155,8 @@ function buildControls() {
           return;
         }
         setWhy(field, '');
-        if (read.value !== current[key.key]) change(key, read.value, typing);
+        if (read.value === current[key.key]) return;
+        change(key, read.value, typing);
         typing = true;
       });
       field.addEventListener('focus', () => { typing = false; });
