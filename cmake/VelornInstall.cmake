@@ -2,14 +2,18 @@
 # and the packages CPack makes from the same rules.
 #
 #                 Linux (GNUInstallDirs)           Windows
-#   module        lib/velorn/Velorn.qdx            bin/Velorn.qdx
+#   module        lib/x86_64-linux-gnu/velorn/     bin/Velorn.qdx
+#                 Velorn.qdx
 #   test host     bin/velorn                       bin/velorn.exe
 #   headers       include/Velorn/uCSType, uDbl3D   the same
 #   CMake package lib/cmake/Velorn                 the same
-#   example       share/doc/Velorn/examples        examples
-#   README etc.   share/doc/Velorn                 the top folder
+#   example       share/doc/velorn-dev/examples    examples
+#   README etc.   share/doc/velorn                 the top folder
 #
-# The Windows binaries' debug files go to the component Debug.
+# Components: Velorn (the module, the test host and their documents),
+# Development (headers, CMake package, sample host; the package velorn-dev
+# on Debian, in the Velorn archive elsewhere) and Debug (the Windows
+# binaries' PDBs).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,10 +21,19 @@ if(WIN32)
   set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(VELORN_DOC_DESTINATION .)
   set(VELORN_EXAMPLE_DESTINATION examples)
+  set(VELORN_DEV_COMPONENT Velorn)
 else()
-  set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/velorn)
-  set(VELORN_DOC_DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  set(VELORN_EXAMPLE_DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The module is a plug-in, not a library others link: a folder of its own
+  # (multiarch where the system has it), outside the linker's paths.
+  if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
+    set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/velorn)
+  else()
+    set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/velorn)
+  endif()
+  set(VELORN_DOC_DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn)
+  set(VELORN_DEV_DOC_DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn-dev)
+  set(VELORN_EXAMPLE_DESTINATION ${VELORN_DEV_DOC_DESTINATION}/examples)
+  set(VELORN_DEV_COMPONENT Development)
 endif()
 set(VELORN_INCLUDE_DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Velorn)
 set(VELORN_PACKAGE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velorn)
@@ -30,25 +43,67 @@ set(VELORN_PACKAGE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velorn)
 file(RELATIVE_PATH VELORN_MODULE_FROM_HOST /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${VELORN_MODULE_DESTINATION})
 target_compile_definitions(velorn_host_lib PRIVATE VELORN_MODULE_FROM_HOST="${VELORN_MODULE_FROM_HOST}")
 
-install(FILES $<TARGET_FILE:velorn_module> DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)
+if(WIN32)
+  install(FILES $<TARGET_FILE:velorn_module> DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)
+else()
+  install(TARGETS velorn_module LIBRARY DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)
+endif()
 install(TARGETS velorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Velorn)
 if(WIN32)
   install(FILES $<TARGET_FILE:velorn_module>.pdb DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Debug)
   install(FILES $<TARGET_FILE:velorn>.pdb DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Debug)
 endif()
 
-install(FILES uCSType/uCSType.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uCSType COMPONENT Velorn)
-install(FILES uDbl3D/uDbl3D.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uDbl3D COMPONENT Velorn)
+install(FILES uCSType/uCSType.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uCSType COMPONENT ${VELORN_DEV_COMPONENT})
+install(FILES uDbl3D/uDbl3D.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uDbl3D COMPONENT ${VELORN_DEV_COMPONENT})
 install(FILES examples/host.c examples/CMakeLists.txt examples/ring.ini
-  DESTINATION ${VELORN_EXAMPLE_DESTINATION} COMPONENT Velorn)
-install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${VELORN_DOC_DESTINATION} COMPONENT Velorn)
+  DESTINATION ${VELORN_EXAMPLE_DESTINATION} COMPONENT ${VELORN_DEV_COMPONENT})
+# The users' README, the licence, the notices of what the binaries embed and
+# the changes.
+if(WIN32)
+  install(FILES docs/README-package.md DESTINATION . RENAME README.md COMPONENT Velorn)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT Velorn)
+  install(FILES THIRD-PARTY-NOTICES DESTINATION . RENAME THIRD-PARTY-NOTICES.txt COMPONENT Velorn)
+  install(FILES CHANGELOG.md DESTINATION . COMPONENT Velorn)
+else()
+  install(FILES docs/README-package.md DESTINATION ${VELORN_DOC_DESTINATION} RENAME README.md COMPONENT Velorn)
+  install(FILES LICENSE THIRD-PARTY-NOTICES CHANGELOG.md DESTINATION ${VELORN_DOC_DESTINATION} COMPONENT Velorn)
+  # Debian's places: each package's copyright (the notices, machine-readable)
+  # and changelog.gz in its own documents folder.
+  set(debian_changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  add_custom_command(OUTPUT ${debian_changelog}
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${PROJECT_VERSION}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${debian_changelog} -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake VERBATIM)
+  add_custom_target(velorn_debian_changelog ALL DEPENDS ${debian_changelog})
+  foreach(pair "${VELORN_DOC_DESTINATION}|Velorn" "${VELORN_DEV_DOC_DESTINATION}|Development")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 folder)
+    list(GET pair 1 component)
+    install(FILES THIRD-PARTY-NOTICES DESTINATION ${folder} RENAME copyright COMPONENT ${component})
+    install(FILES ${debian_changelog} DESTINATION ${folder} COMPONENT ${component})
+  endforeach()
+  # The manual page, from the built host's own help (help2man).
+  find_program(VELORN_HELP2MAN help2man)
+  if(VELORN_HELP2MAN)
+    set(man_page ${PROJECT_BINARY_DIR}/man/velorn.1.gz)
+    add_custom_command(OUTPUT ${man_page}
+      COMMAND ${CMAKE_COMMAND} -DVELORN=$<TARGET_FILE:velorn> -DOUTPUT=${man_page}
+              -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+      DEPENDS velorn velorn_module ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake VERBATIM)
+    add_custom_target(velorn_man_page ALL DEPENDS ${man_page})
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Velorn)
+  else()
+    message(STATUS "No manual page: help2man is not installed (scripts/install-deps build installs it)")
+  endif()
+endif()
 
 # The package: Velorn::Interface (the headers) and Velorn_MODULE (the module's
 # installed path).
 set_target_properties(velorn_interface PROPERTIES EXPORT_NAME Interface)
 install(TARGETS velorn_interface EXPORT VelornTargets
   INCLUDES DESTINATION ${VELORN_INCLUDE_DESTINATION})
-install(EXPORT VelornTargets NAMESPACE Velorn:: DESTINATION ${VELORN_PACKAGE_DESTINATION} COMPONENT Velorn)
+install(EXPORT VelornTargets NAMESPACE Velorn:: DESTINATION ${VELORN_PACKAGE_DESTINATION} COMPONENT ${VELORN_DEV_COMPONENT})
 configure_package_config_file(cmake/VelornConfig.cmake.in ${PROJECT_BINARY_DIR}/VelornConfig.cmake
   INSTALL_DESTINATION ${VELORN_PACKAGE_DESTINATION}
   PATH_VARS VELORN_MODULE_DESTINATION)
@@ -56,32 +111,58 @@ configure_package_config_file(cmake/VelornConfig.cmake.in ${PROJECT_BINARY_DIR}/
 # down a project for another word size.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelornConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VelornConfig.cmake ${PROJECT_BINARY_DIR}/VelornConfigVersion.cmake
-  DESTINATION ${VELORN_PACKAGE_DESTINATION} COMPONENT Velorn)
+  DESTINATION ${VELORN_PACKAGE_DESTINATION} COMPONENT ${VELORN_DEV_COMPONENT})
 
-# Packages: Velorn-1.0.0-win64.zip with Velorn-1.0.0-win64-debug.zip beside
-# it; Velorn-1.0.0-Linux.tar.gz and a .deb.
+# Packages: Velorn-VERSION-Windows-x86_64.zip with
+# Velorn-VERSION-Windows-x86_64-debug.zip beside it; Velorn-VERSION-Linux-x86_64.tar.gz,
+# and velorn_VERSION_amd64.deb with velorn-dev_VERSION_amd64.deb.
 set(CPACK_PACKAGE_NAME Velorn)
 set(CPACK_PACKAGE_VENDOR "The Velorn authors")
-set(CPACK_PACKAGE_CONTACT "The Velorn authors")
+set(CPACK_PACKAGE_CONTACT "Velorn maintainers <maintainers@velorn.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Geometry plug-in that generates a ring-shaped tube along a torus knot")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES OFF)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/docs/README-package.md)
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)
-  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_STRIP_FILES OFF)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_COMPONENTS_ALL Velorn Debug)
-  set(CPACK_ARCHIVE_VELORN_FILE_NAME Velorn-${PROJECT_VERSION}-win64)
-  set(CPACK_ARCHIVE_DEBUG_FILE_NAME Velorn-${PROJECT_VERSION}-win64-debug)
+  set(CPACK_ARCHIVE_VELORN_FILE_NAME Velorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+  set(CPACK_ARCHIVE_DEBUG_FILE_NAME Velorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-debug)
 else()
-  set(CPACK_SYSTEM_NAME Linux)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_DEBIAN_PACKAGE_NAME velorn)
+  set(CPACK_COMPONENTS_ALL Velorn Development)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_COMPONENTS_ALL Velorn)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velorn.invalid/")
+  set(CPACK_DEBIAN_VELORN_PACKAGE_NAME velorn)
+  set(CPACK_DEBIAN_VELORN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_VELORN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_COMPONENT_VELORN_DESCRIPTION "geometry plug-in generating a tube bent into a torus-knot ring
+Velorn is a plug-in module for 3D host applications: from the settings file
+the host names, it fills the host's buffer with a grid of points on a closed
+tube whose core winds along a torus knot, with a circular or polygonal,
+optionally twisted cross-section.
+.
+This package holds the module and velorn, a test host that loads it as a host
+application does: it writes settings files, runs the module and exports the
+surface as OBJ, STL, PLY, glTF or 3MF meshes and pictures, checks settings
+files and shows the ring live in a web browser.")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME velorn-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "velorn (= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "geometry plug-in Velorn - host interface and CMake package
+Velorn is a plug-in module for 3D host applications that generates a tube bent
+into a torus-knot ring.
+.
+This package holds what a host application needs to load the module: the C
+headers of its interface, the CMake package (find_package(Velorn)) that names
+the installed module, and a minimal sample host in C.")
+  # The archive holds everything, as cmake --install does.
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 endif()
 include(CPack)

@@ -1,0 +1,28 @@
+# Writes the manual page velorn(1) from the built test host's own help, by
+# help2man: the command line's summary and options, each command's help
+# (`velorn COMMAND --help`) and the exit status the host states.
+#   -DVELORN=path/to/velorn -DOUTPUT=velorn.1.gz
+execute_process(COMMAND ${VELORN} --help OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "Subcommands:\n(.*)" found "${help}")
+string(REGEX MATCHALL "\n  ([a-z]+) " lines "\n${CMAKE_MATCH_1}")
+get_filename_component(folder ${OUTPUT} DIRECTORY)
+set(include "[COMMANDS]\n")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" command)
+  execute_process(COMMAND ${VELORN} ${command} --help OUTPUT_VARIABLE command_help COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\\" "\\e" command_help "${command_help}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" command_help "${command_help}")
+  string(APPEND include ".SS velorn ${command}\n.nf\n${command_help}.fi\n")
+endforeach()
+string(APPEND include "[EXIT STATUS]
+0 when the command did its work (for check: every key present was used); 1 when it failed, or check
+found problems; 2 for a mistake on the command line.
+[SEE ALSO]
+The users' README in the documents folder (/usr/share/doc/velorn/README.md on Debian).
+")
+file(WRITE ${folder}/velorn.h2m "${include}")
+execute_process(COMMAND help2man --no-info --no-discard-stderr --section=1
+                  "--name=test host of the Velorn geometry plug-in" --include=${folder}/velorn.h2m
+                  --output=${folder}/velorn.1 ${VELORN}
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND gzip -9nf ${folder}/velorn.1 COMMAND_ERROR_IS_FATAL ANY)
