@@ -14,6 +14,7 @@
 
 #include "fuzz/ScratchFile.h"
 #include "settings/ConvertRules.h"
+#include "settings/SettingKeys.h"
 #include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
 #include "settings/Utf16.h"
@@ -194,16 +195,23 @@ struct Transcript : ProfileVisitor {
 void Check(std::u16string_view view) {
   const std::u16string text(view);
   for (int32_t fallback : {0, 7, -1}) {
-    const int32_t a = IntegerRule(view, fallback), b = plain::Integer(text, fallback);
+    const int32_t a = IntegerRule(view, fallback).Value, b = plain::Integer(text, fallback);
     if (a != b) {
       std::fprintf(stderr, "integer rule: %d against %d\n", a, b);
       std::abort();
     }
   }
   for (bool fallback : {false, true})
-    if (BooleanRule(view, fallback) != plain::Boolean(text, fallback)) std::abort();
+    if (BooleanRule(view, fallback).Value != plain::Boolean(text, fallback)) std::abort();
+  // A reason is given exactly when the value is the fallback, whatever that is.
+  const Conversion<int32_t> zero = IntegerRule(view, 0), one = IntegerRule(view, 1);
+  if (zero.Why.Reason != one.Why.Reason || (zero.Why.Reason == ConvertReason::Converted) != (zero.Value == one.Value))
+    std::abort();
   for (char16_t separator : {u'.', u','}) {
-    const double a = FloatRule(view, 20.0, separator), b = plain::Float(text, 20.0, separator);
+    const Conversion<double> converted = FloatRule(view, 20.0, separator);
+    const double a = converted.Value, b = plain::Float(text, 20.0, separator);
+    if ((converted.Why.Reason == ConvertReason::Converted) != (FloatRule(view, -1.0, separator).Value == a))
+      std::abort();
     if (std::memcmp(&a, &b, sizeof a) != 0 && !(std::isnan(a) && std::isnan(b))) {
       std::fprintf(stderr, "floating-point rule: %a against %a\n", a, b);
       std::abort();
@@ -230,9 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::u16string text = plain::Decode(file);
   ProfileReader reader(Utf8ToUtf16(path));
-  for (const char16_t* key : {u"Type", u"Aspect rate", u"Count", u"R1", u"R2", u"Columns", u"Twsit", u"Crystallized"}) {
-    const std::u16string_view value = reader.ReadText(u"Setup", key);
-    if (value != plain::ReadText(text, u"Setup", key)) {
+  for (const SettingKey& key : SettingKeys) {
+    const std::u16string_view value = reader.ReadText(SettingsSection, key.Key);
+    if (value != plain::ReadText(text, SettingsSection, key.Key)) {
       std::fprintf(stderr, "reader: lookup of a key differs from the plain reader\n");
       std::abort();
     }

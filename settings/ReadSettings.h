@@ -5,6 +5,14 @@
 
 #include <string_view>
 
+#include "settings/ConvertRules.h"
+#include "settings/SettingKeys.h"
 #include "uCSType/RingSettings.h"
 
 void ReadSettings(std::u16string_view path, RingSettings& settings);
+
+// Converts text by the rule of the key's kind into its field of settings;
+// the field's current value is the fallback. Returns why the fallback was
+// kept, if it was.
+ConvertWhy ApplySetting(const SettingKey& key, std::u16string_view text, char16_t decimalSeparator,
+                        RingSettings& settings);

@@ -1,8 +1,12 @@
-// The eight settings of the "Setup" section, written once: the key as the
-// file spells it, the field it sets and the rule that converts its text.
-// ReadSettings reads them in this order; the host's settings writer and its
-// checker use the same table. Each default is the field's initial value in
-// RingSettings.
+// The settings of the "Setup" section, one row each, with everything known
+// about a key: its spelling in the file, the field of RingSettings it sets
+// (whose type gives its kind: the rule that converts its text, see
+// ConvertRules.h, and how a value is written), the command line's option and
+// help, and what the viewer's controls offer. Its default is the field's
+// initial value in RingSettings. The module's reader reads the key and the
+// field; the host builds everything else from these rows: the settings file
+// it writes, its options and help, the checker, the query strings, the
+// viewer's controls and the files that record the settings.
 #pragma once
 
 #include <cstdint>
@@ -12,29 +16,69 @@
 
 enum class SettingRule { Integer, FloatingPoint, Boolean };
 
+// What an integer's values mean beyond their number (RingSettings.h says
+// which values do what): a list of them rather than a slider.
+enum class SettingValues { Numbers, Grid, Section };
+
+// The values a slider spans: those that draw something worth seeing.
+struct SliderRange {
+  double Min = 0;
+  double Max = 0;
+  double Step = 0;
+};
+
 struct SettingKey {
+  constexpr SettingKey() = default;
+  constexpr SettingKey(std::u16string_view key, int32_t RingSettings::*field, const char* option, const char* help,
+                       SliderRange slider)
+      : Key(key), Rule(SettingRule::Integer), Integer(field), Option(option), Help(help), Slider(slider) {}
+  constexpr SettingKey(std::u16string_view key, int32_t RingSettings::*field, const char* option, const char* help,
+                       SettingValues values)
+      : Key(key), Rule(SettingRule::Integer), Integer(field), Option(option), Help(help), Values(values) {}
+  constexpr SettingKey(std::u16string_view key, double RingSettings::*field, const char* option, const char* help,
+                       SliderRange slider)
+      : Key(key), Rule(SettingRule::FloatingPoint), FloatingPoint(field), Option(option), Help(help), Slider(slider) {}
+  constexpr SettingKey(std::u16string_view key, bool RingSettings::*field, const char* option, const char* help)
+      : Key(key), Rule(SettingRule::Boolean), Boolean(field), Option(option), Help(help) {}
+
   std::u16string_view Key;  // as in the file, "Twsit" included
-  const char* Field;        // the RingSettings field
-  SettingRule Rule;
+  SettingRule Rule = SettingRule::Integer;
   // The field, by its type: exactly one is set.
   int32_t RingSettings::*Integer = nullptr;
   double RingSettings::*FloatingPoint = nullptr;
   bool RingSettings::*Boolean = nullptr;
+  // For the host only (the module's reader leaves them out).
+  const char* Option = nullptr;  // the command line's option that sets it
+  const char* Help = nullptr;    // what it does
+  SliderRange Slider;            // for Numbers
+  SettingValues Values = SettingValues::Numbers;
 };
 
 inline constexpr std::u16string_view SettingsSection = u"Setup";
 
 inline constexpr SettingKey SettingKeys[] = {
-    {u"Type", "Type", SettingRule::Integer, &RingSettings::Type},
-    {u"Aspect rate", "AspectRate", SettingRule::Integer, &RingSettings::AspectRate},
-    {u"Count", "Count", SettingRule::Integer, &RingSettings::Count},
-    {u"R1", "R1", SettingRule::FloatingPoint, nullptr, &RingSettings::R1},
-    {u"R2", "R2", SettingRule::FloatingPoint, nullptr, &RingSettings::R2},
-    {u"Columns", "Columns", SettingRule::Integer, &RingSettings::Columns},
-    {u"Twsit", "Twist", SettingRule::Integer, &RingSettings::Twist},
-    {u"Crystallized", "Crystallized", SettingRule::Boolean, nullptr, nullptr, &RingSettings::Crystallized},
+    {u"Type", &RingSettings::Type, "--type", "turns of the ring around the axis, less one", SliderRange{-1, 15, 1}},
+    {u"Aspect rate", &RingSettings::AspectRate, "--aspect-rate", "the grid, rows by columns", SettingValues::Grid},
+    {u"Count", &RingSettings::Count, "--count", "the core winds (Type + 1) * Count - 1 times around the base circle",
+     SliderRange{-8, 8, 1}},
+    {u"R1", &RingSettings::R1, "--r1", "radius of the core's winding, in 1/128 of the ring's size",
+     SliderRange{0, 127, 0.5}},
+    {u"R2", &RingSettings::R2, "--r2", "tube radius, in 1/128 of the ring's size", SliderRange{0, 127, 0.5}},
+    {u"Columns", &RingSettings::Columns, "--columns", "the cross-section", SettingValues::Section},
+    {u"Twsit", &RingSettings::Twist, "--twist", "whole turns of the polygon along the ring", SliderRange{-8, 8, 1}},
+    {u"Crystallized", &RingSettings::Crystallized, "--crystallized",
+     "1 puts polygon points on the corners, 0 spreads them along the sides"},
 };
 
-// Converts text by the key's rule into its field of settings; the field's
-// current value is the fallback.
-void ApplySetting(const SettingKey& key, std::u16string_view text, char16_t decimalSeparator, RingSettings& settings);
+// Calls visit with the key's field of settings (an int32_t, double or bool,
+// const as settings is) and returns what it returns: the one place that
+// tells the kinds apart.
+template <typename Settings, typename Visit>
+constexpr decltype(auto) VisitField(const SettingKey& key, Settings& settings, Visit&& visit) {
+  switch (key.Rule) {
+    case SettingRule::Integer: return visit(settings.*key.Integer);
+    case SettingRule::FloatingPoint: return visit(settings.*key.FloatingPoint);
+    case SettingRule::Boolean: break;
+  }
+  return visit(settings.*key.Boolean);
+}

@@ -32,9 +32,6 @@ inline Dbl3D SectionPoint(const RowState& row, double sinPhi, double cosPhi) {
   return Dbl3D{rho * row.SinTheta, rho * row.CosTheta, z};
 }
 
-// Whether Columns selects a polygon; every other value draws the circle.
-inline bool IsPolygon(int32_t columns) { return columns >= 3 && columns <= 8; }
-
 // The circle: the sines and cosines of its section angles
 // phi_j = (j 2 pi) / (columns - 1), j = 0 to columns - 2, the same in every row.
 struct CircleSection {
@@ -43,7 +40,7 @@ struct CircleSection {
   double CosPhi[32];
 };
 
-// A polygon of settings.Columns sides (3 to 8): how many grid points each
+// A polygon of settings.Columns sides (see IsPolygon): how many grid points each
 // side receives on this grid, the twist and the crystallized mode; and the
 // sines and cosines of the corners for the turn t they were last computed
 // for (every row's, without a twist).

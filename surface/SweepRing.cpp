@@ -65,13 +65,9 @@ void SweepRing(const RingSettings& settings, void* buffer) {
   path.WindingRadius = settings.R1 / 128;
   path.TubeRadius = settings.R2 / 128;
   path.BaseRadius = 0.9921875 - (path.WindingRadius + path.TubeRadius);  // 127/128 is the outer radius
-  int32_t rows = 33;
-  int32_t columns = 33;
-  if (settings.AspectRate == 1) {
-    rows = 65, columns = 17;
-  } else if (settings.AspectRate == 2) {
-    rows = 129, columns = 9;
-  }
+  const GridSize grid = GridOfAspectRate(settings.AspectRate);
+  const int32_t rows = grid.Rows;
+  const int32_t columns = grid.Columns;
   std::memcpy(bytes + SHAPE_ROW_COUNT_OFFSET, &rows, sizeof rows);
   std::memcpy(bytes + SHAPE_COLUMN_COUNT_OFFSET, &columns, sizeof columns);
   path.Rows = rows;

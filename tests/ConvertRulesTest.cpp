@@ -32,14 +32,14 @@ TEST(IntegerRule, Table) {
       {"$1G", 5, 5},        {"1e3", 5, 5},
   };
   for (const IntCase& c : cases)
-    EXPECT_EQ(IntegerRule(Utf8ToUtf16(c.text), c.fallback), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(IntegerRule(Utf8ToUtf16(c.text), c.fallback).Value, c.expected) << '"' << c.text << '"';
 }
 
 TEST(IntegerRule, OnlyAsciiDigitsAndSpaces) {
-  EXPECT_EQ(IntegerRule(u"\uFF14", 3), 3);        // fullwidth four
-  EXPECT_EQ(IntegerRule(u"\u00A04", 3), 3);       // no-break space
-  EXPECT_EQ(IntegerRule(u"\u22124", 3), 3);       // minus sign
-  EXPECT_EQ(IntegerRule(std::u16string(u"4\0", 2), 3), 3);
+  EXPECT_EQ(IntegerRule(u"\uFF14", 3).Value, 3);        // fullwidth four
+  EXPECT_EQ(IntegerRule(u"\u00A04", 3).Value, 3);       // no-break space
+  EXPECT_EQ(IntegerRule(u"\u22124", 3).Value, 3);       // minus sign
+  EXPECT_EQ(IntegerRule(std::u16string(u"4\0", 2), 3).Value, 3);
 }
 
 TEST(BooleanRule, Table) {
@@ -54,7 +54,7 @@ TEST(BooleanRule, Table) {
       {"", true, true},       {"", false, false},    {"false", false, false}, {"00", true, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(BooleanRule(Utf8ToUtf16(c.text), c.fallback), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(BooleanRule(Utf8ToUtf16(c.text), c.fallback).Value, c.expected) << '"' << c.text << '"';
 }
 
 struct FloatCase {
@@ -118,14 +118,14 @@ TEST(FloatRule, FullStopSeparator) {
       {"1ee2", 10, 10},
       {"--1", 10, 10},
   };
-  for (const FloatCase& c : cases) ExpectSameDouble(FloatRule(Utf8ToUtf16(c.text), c.fallback, u'.'), c.expected, c.text);
+  for (const FloatCase& c : cases) ExpectSameDouble(FloatRule(Utf8ToUtf16(c.text), c.fallback, u'.').Value, c.expected, c.text);
 }
 
 TEST(FloatRule, CommaSeparator) {
   const FloatCase cases[] = {
       {"12,5", 20, 12.5}, {"12.5", 20, 20}, {",5e1", 20, 5}, {"1,000", 20, 1}, {"1,2,3", 20, 20},
   };
-  for (const FloatCase& c : cases) ExpectSameDouble(FloatRule(Utf8ToUtf16(c.text), c.fallback, u','), c.expected, c.text);
+  for (const FloatCase& c : cases) ExpectSameDouble(FloatRule(Utf8ToUtf16(c.text), c.fallback, u',').Value, c.expected, c.text);
 }
 
 TEST(FloatRule, LongTextRoundsCorrectly) {
@@ -135,10 +135,68 @@ TEST(FloatRule, LongTextRoundsCorrectly) {
   text += std::string(2047 - text.size() - 5, '0');
   text += "e2001";
   ASSERT_EQ(text.size(), 2047u);
-  ExpectSameDouble(FloatRule(Utf8ToUtf16(text), 10, u'.'), 1.0, "0.000...1e2001");
+  ExpectSameDouble(FloatRule(Utf8ToUtf16(text), 10, u'.').Value, 1.0, "0.000...1e2001");
   // Longer than any setting still converts.
   const std::string longer = std::string(5000, '0') + "7";
-  ExpectSameDouble(FloatRule(Utf8ToUtf16(longer), 10, u'.'), 7.0, "5000 zeros then 7");
+  ExpectSameDouble(FloatRule(Utf8ToUtf16(longer), 10, u'.').Value, 7.0, "5000 zeros then 7");
+}
+
+// Each malformed text with the reason its rule keeps the fallback; a text
+// that converts has none.
+TEST(ConvertRules, ReasonTable) {
+  using R = ConvertReason;
+  struct Case {
+    const char* text;
+    char rule;  // 'i' integer, '.' or ',' floating point with that separator
+    ConvertReason reason;
+    char16_t character = 0;
+    bool hexadecimal = false;
+  };
+  const Case cases[] = {
+      {"", 'i', R::Empty},
+      {" ", 'i', R::NoDigits},
+      {"-", 'i', R::NoDigits},
+      {"$", 'i', R::NoDigits},
+      {"0x", 'i', R::NoDigits},
+      {"xx", 'i', R::NoDigits},
+      {"abc", 'i', R::NoDigits},
+      {"$1$2", 'i', R::NotADigit, u'$', true},
+      {"$1G", 'i', R::NotADigit, u'G', true},
+      {"12a", 'i', R::NotADigit, u'a'},
+      {"4 ", 'i', R::NotADigit, u' '},
+      {"\t4", 'i', R::NotADigit, u'\t'},
+      {"+-4", 'i', R::NotADigit, u'-'},
+      {"00x4", 'i', R::NotADigit, u'x'},
+      {"$100000000", 'i', R::TooManyHexDigits},
+      {"0x0000000100000000", 'i', R::TooManyHexDigits},
+      {"2147483648", 'i', R::OutOfRange},
+      {"-2147483649", 'i', R::OutOfRange},
+      {"4.0", 'i', R::NotWholeNumber},
+      {"4,5", 'i', R::NotWholeNumber},
+      {"1e3", 'i', R::NotWholeNumber},
+      {"$FFFFFFFF", 'i', R::Converted},
+      {"-2147483648", 'i', R::Converted},
+      {"", '.', R::Empty},
+      {" + ", '.', R::NoDigits},
+      {"12,5", '.', R::OtherSeparator},
+      {"12.5", ',', R::OtherSeparator},
+      {"1.5.2", '.', R::NotADigit, u'.'},
+      {"12x", '.', R::NotADigit, u'x'},
+      {"INF", '.', R::NotADigit, u'I'},
+      {"1e400", '.', R::OutOfRange},
+      {"1e-400", '.', R::Converted},
+      {".", '.', R::Converted},
+  };
+  for (const Case& c : cases) {
+    const std::u16string text = Utf8ToUtf16(c.text);
+    const ConvertWhy why = c.rule == 'i' ? IntegerRule(text, 0).Why : FloatRule(text, 0, c.rule == '.' ? u'.' : u',').Why;
+    EXPECT_EQ(why.Reason, c.reason) << '"' << c.text << '"';
+    if (c.reason == R::NotADigit) {
+      EXPECT_EQ(why.Character, c.character) << '"' << c.text << '"';
+      EXPECT_EQ(why.Hexadecimal, c.hexadecimal) << '"' << c.text << '"';
+    }
+  }
+  EXPECT_EQ(BooleanRule(u"no", true).Why.Reason, R::NoDigits);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
       {"C", "[Setup]\nTwist=3\n", 1, {"Twist is not read; did you mean Twsit?", "Twsit:        missing, default 0\n"}},
       {"C", "[Setup]\ncolumns=4\nColums=5\nRadius=3\n", 1,
        {"Columns:      \"4\", used: 4\n", "Colums is not read; did you mean Columns?", "Radius is not read\n"}},
-      {"C", "[Setup]\nCount=abc\n", 1, {"Count:        \"abc\", default 2 (not an integer)"}},
+      {"C", "[Setup]\nCount=abc\n", 1, {"Count:        \"abc\", default 2 (not a number: no digits)"}},
       {"C", "[Setup]\nR1=12,5\n", 1,
        {"R1:           \"12,5\", default 20 (not a number here: this locale's decimal separator is \".\")"}},
       {"de_DE.UTF-8", "[Setup]\nR1=24.5\n", 1,
@@ -39,7 +39,7 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
                                       "\nsurface: the tube passes through itself: 1972 of 2048 triangles\n"}},
       {"C", "[Setup]\nCount=2147483648\nR2=1e400\n", 1, {"default 2 (out of range", "default 10 (out of range"}},
       {"C", "[Setup]\nColumns=4.0\nCrystallized=no\n", 1,
-       {"default 0 (not a whole number)", "default 1 (not an integer (0 switches it off, any other integer on))"}},
+       {"default 0 (not a whole number)", "default 1 (not a number: no digits (0 switches it off, any other integer on))"}},
       {"C", "[Setup]\nType=1\nType=2\n", 1, {"Type:         \"1\", used: 1\n", "Type is given again", "first"}},
       {"C", "[Setup]\nType=1\n[Other]\nX=1\n[setup]\nCount=3\n", 1,
        {"Count:        missing, default 2\n", "later \"Setup\" section"}},
@@ -49,10 +49,49 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
        {"\"9\", used: 9 (a circle: polygons have 3 to 8 sides)", "\"7\", used: 7 (the 33 by 33 grid"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     Dir.Write("check.ini", c.file);
     const Result r = Velorn({"check", File("check.ini")}, std::string("LC_ALL=") + c.locale);
     EXPECT_EQ(r.Code, c.code) << c.file << r.Out << r.Err;
     for (const std::string& part : c.says) EXPECT_NE(r.Out.find(part), std::string::npos) << c.file << "\n" << part << "\n" << r.Out;
+  }
+}
+
+// Each malformed value with the reason check gives for it.
+TEST_F(HostCheck, SaysWhyEachMalformedValueIsNotUsed) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Columns=", "(empty)"},
+      {"Columns=$", "(not a number: no digits)"},
+      {"Type=0x", "(not a number: no digits)"},
+      {"Count=  -", "(not a number: no digits)"},
+      {"Twsit=xx", "(not a number: no digits)"},
+      {"Count=$1$2", "(not a number: \"$\" is not a hexadecimal digit)"},
+      {"Type=$12G", "(not a number: \"G\" is not a hexadecimal digit)"},
+      {"Count=12a", "(not a number: \"a\" is not a decimal digit)"},
+      {"Count=3 4", "(not a number: a blank is not a decimal digit)"},
+      {"Type=$123456789", "(out of range: a hexadecimal number has at most eight digits)"},
+      {"Type=-2147483649", "(out of range: integers run from -2147483648 to 2147483647)"},
+      {"R1=1e999", "(out of range: beyond the largest double)"},
+      {"Columns=5.0", "(not a whole number)"},
+      {"Count=1e3", "(not a whole number)"},
+      {"R2=3,5", "(not a number here: this locale's decimal separator is \".\")"},
+      {"R2=3x", "(not a number: \"x\" is not a decimal digit)"},
+      {"Crystallized=yes", "(not a number: no digits (0 switches it off, any other integer on))"},
+  };
+  for (const Case& c : cases) {
+    Dir.Write("bad.ini", std::string("[Setup]\n") + c.line + "\n");
+    const Result r = Velorn({"check", File("bad.ini")}, "LC_ALL=C");
+    EXPECT_EQ(r.Code, 1) << c.line;
+    const std::string key(c.line, std::string(c.line).find('='));
+    const size_t line = r.Out.find(key + ":");
+    ASSERT_NE(line, std::string::npos) << c.line << "\n" << r.Out;
+    const std::string said = r.Out.substr(line, r.Out.find('\n', line) - line);
+    EXPECT_NE(said.find(", default "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << c.line << "\n" << said;
   }
 }
 

@@ -1,16 +1,41 @@
-// The eight user settings of one execution, with their defaults. Read from
-// the host's settings file by ReadSettings, used by the sweep.
+// The eight user settings of one execution, with their defaults, and what
+// their values mean. Read from the host's settings file by ReadSettings
+// (settings/SettingKeys.h has a row for each), used by the sweep; the host
+// describes and checks values with the same functions.
 #pragma once
 
 #include <cstdint>
 
 struct RingSettings {
   int32_t Type = 0;         // T = Type + 1 turns around the axis
-  int32_t AspectRate = 0;   // 1: 65 by 17, 2: 129 by 9, else 33 by 33
+  int32_t AspectRate = 0;   // the grid: GridOfAspectRate
   int32_t Count = 2;        // core windings W = T * Count - 1
   double R1 = 20.0;         // core winding radius, 1/128 units
   double R2 = 10.0;         // tube radius, 1/128 units
-  int32_t Columns = 0;      // 0: circle, 3 to 8: polygon sides
+  int32_t Columns = 0;      // the section: IsPolygon
   int32_t Twist = 0;        // whole turns of the polygon along the ring
   bool Crystallized = true; // polygon points on the corners
 };
+
+// Rows (along the ring, the last a copy of the first) by columns (around
+// the tube, the last a copy of the first).
+struct GridSize {
+  int32_t Rows;
+  int32_t Columns;
+};
+
+// The grid of each AspectRate with a grid of its own, by value from 0; any
+// other value gives the grid of 0.
+inline constexpr GridSize AspectRateGrids[] = {{33, 33}, {65, 17}, {129, 9}};
+
+constexpr GridSize GridOfAspectRate(int32_t aspectRate) {
+  return aspectRate > 0 && aspectRate < static_cast<int32_t>(sizeof AspectRateGrids / sizeof AspectRateGrids[0]) ? AspectRateGrids[aspectRate]
+                                                                                         : AspectRateGrids[0];
+}
+
+// Columns from MinPolygonSides to MaxPolygonSides draws a polygon with that
+// many sides; every other value draws the circle.
+inline constexpr int32_t MinPolygonSides = 3;
+inline constexpr int32_t MaxPolygonSides = 8;
+
+constexpr bool IsPolygon(int32_t columns) { return columns >= MinPolygonSides && columns <= MaxPolygonSides; }

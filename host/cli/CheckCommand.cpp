@@ -20,8 +20,7 @@ namespace {
 // What the surface of the settings does that its files would not show (it
 // has no triangles, passes through itself, collapses in 32-bit floats...),
 // swept here as the module sweeps it, on a buffer as velorn run gives it.
-std::vector<std::string> SurfaceFindings(const std::string& settingsPath) {
-  const RingSettings used = SettingsUsed(settingsPath);
+std::vector<std::string> SurfaceFindings(const RingSettings& used) {
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, 0);
   SweepRing(used, buffer.data());
   Grid grid;
@@ -37,8 +36,8 @@ int CheckCommand(const std::string& settingsPath) {
   std::vector<std::string> surface;
   try {
     const SettingsInput settings(settingsPath);
-    findings = CheckSettingsFile(settings.Path());
-    surface = SurfaceFindings(settings.Path());
+    findings = settings.Findings();
+    surface = SurfaceFindings(findings.Values);
   } catch (const Failure& f) {
     throw Failure(f.Message, CheckUnreadable);
   }

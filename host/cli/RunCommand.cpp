@@ -16,7 +16,6 @@
 #include "host/files/OutputFile.h"
 #include "host/mesh/Preview.h"
 #include "host/mesh/SelfIntersection.h"
-#include "host/setup/SettingsCheck.h"
 #include "host/setup/SettingsInput.h"
 #include "settings/Utf16.h"
 
@@ -96,11 +95,11 @@ void RunCommand(const RunRequest& request) {
 
   const LoadedModule module(request.ModulePath);
   const SettingsInput settings(request.SettingsPath);
-  WarnAboutSettings(request.SettingsPath, CheckSettingsFile(settings.Path()).Problems());
+  WarnAboutSettings(request.SettingsPath, settings.Findings().Problems());
   Grid grid;
   std::string error;
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
-  const RingSettings used = SettingsUsed(settings.Path());
+  const RingSettings& used = settings.Findings().Values;
   // The meshes are in millimetres; the grid file keeps the module's points.
   const double millimetres = request.Scale.value_or(1);
   const Grid scaled = ScaledGrid(grid, millimetres);

@@ -18,8 +18,8 @@ void ViewCommand(const std::string& modulePath, const std::string& settingsPath,
   std::vector<std::string> problems;
   if (!settingsPath.empty()) {
     const SettingsInput input(settingsPath);
-    start = SettingsUsed(input.Path());
-    problems = CheckSettingsFile(input.Path()).Problems();
+    start = input.Findings().Values;
+    problems = input.Findings().Problems();
   }
 
   TempFolder folder("velorn-view-");

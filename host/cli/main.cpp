@@ -23,6 +23,7 @@
 #include "host/files/OutputFile.h"
 #include "host/mesh/Preview.h"
 #include "host/cli/RunCommand.h"
+#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "host/cli/ViewCommand.h"
 #include "settings/DecimalSeparator.h"
@@ -36,15 +37,21 @@
 
 namespace {
 
+// The options of velorn settings, one for each key: "[--type N] ...".
+std::string SettingOptionsUsage() {
+  std::string usage;
+  for (const SettingKey& key : SettingKeys) usage += "[" + std::string(key.Option) + " " + OptionValueName(key) + "] ";
+  return usage;
+}
+
 // Each command's usage, as the usage messages quote it.
 struct Usage {
   const char* Command;
-  const char* Text;
+  std::string Text;
 };
 const Usage Usages[] = {
     {"name", "velorn name [--module M]"},
-    {"settings", "velorn settings [--type N] [--aspect-rate N] [--count N] [--r1 X] [--r2 X] [--columns N] "
-                 "[--twist N] [--crystallized 0|1] -o FILE.ini"},
+    {"settings", "velorn settings " + SettingOptionsUsage() + "-o FILE.ini"},
     {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
     {"check", "velorn check SETTINGS.ini"},
     {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
@@ -90,38 +97,18 @@ std::string MissingArgument(const CLI::App& command) {
   return "an argument is missing";
 }
 
-// The option that writes each setting, in the order of SettingKeys.
-struct SettingOption {
-  const char* Option;
-  const char* Meaning;
-  const char* Accepts;
-};
-constexpr const char* AnyInteger = "an integer from -2147483648 to 2147483647";
-constexpr SettingOption SettingOptions[] = {
-    {"--type", "the ring turns N + 1 times around the axis", AnyInteger},
-    {"--aspect-rate", "grid: 1 gives 65 by 17, 2 gives 129 by 9, anything else 33 by 33", AnyInteger},
-    {"--count", "the core winds (type + 1) * N - 1 times around the base circle", AnyInteger},
-    {"--r1", "radius of the core's winding, in 1/128 of the ring's size", "a finite number"},
-    {"--r2", "tube radius, in 1/128 of the ring's size", "a finite number"},
-    {"--columns", "3 to 8: polygonal section with that many sides; anything else: circle", AnyInteger},
-    {"--twist", "whole turns of the polygon along the ring", AnyInteger},
-    {"--crystallized", "1 puts polygon points on the corners, 0 spreads them along the sides", "0 or 1"},
-};
-static_assert(std::size(SettingOptions) == std::size(SettingKeys));
-
 // Converts an option's text into its setting.
-void SetFromOption(const SettingKey& key, const SettingOption& option, const std::string& text, RingSettings& s) {
-  switch (key.Rule) {
-    case SettingRule::Integer:
-      s.*key.Integer = static_cast<int32_t>(IntegerOption(option.Option, text, INT32_MIN, INT32_MAX, option.Accepts));
-      break;
-    case SettingRule::FloatingPoint:
-      s.*key.FloatingPoint = NumberOption(option.Option, text);
-      break;
-    case SettingRule::Boolean:
-      s.*key.Boolean = IntegerOption(option.Option, text, 0, 1, option.Accepts) != 0;
-      break;
-  }
+void SetFromOption(const SettingKey& key, const std::string& text, RingSettings& s) {
+  struct Set {
+    const SettingKey& Key;
+    const std::string& Text;
+    void operator()(int32_t& v) const {
+      v = static_cast<int32_t>(IntegerOption(Key.Option, Text, INT32_MIN, INT32_MAX, OptionAccepts(Key)));
+    }
+    void operator()(double& v) const { v = NumberOption(Key.Option, Text); }
+    void operator()(bool& v) const { v = IntegerOption(Key.Option, Text, 0, 1, OptionAccepts(Key)) != 0; }
+  };
+  VisitField(key, s, Set{key, text});
 }
 
 // Every option is taken as text and converted by this file, so that each
@@ -164,10 +151,10 @@ struct CommandLine {
     Settings = App.add_subcommand("settings", "write a settings file as a host does");
     const RingSettings defaults;
     for (size_t k = 0; k < std::size(SettingKeys); ++k) {
-      const SettingOption& o = SettingOptions[k];
-      const std::string help = std::string(o.Meaning) + " (writes \"" + Utf16ToUtf8(SettingKeys[k].Key) +
-                               "\"; default " + SettingText(SettingKeys[k], defaults, u'.') + ")";
-      Settings->add_option(o.Option, SettingTexts[k], help)->option_text(k == 7 ? "0|1" : k == 3 || k == 4 ? "X" : "N");
+      const SettingKey& key = SettingKeys[k];
+      const std::string help = SettingHelp(key) + " (writes \"" + Utf16ToUtf8(key.Key) + "\"; default " +
+                               SettingText(key, defaults, u'.') + ")";
+      Settings->add_option(key.Option, SettingTexts[k], help)->option_text(OptionValueName(key));
     }
     Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (- for standard output)")
         ->option_text("FILE.ini " + std::string(RequiredLabel))
@@ -274,8 +261,8 @@ struct CommandLine {
       required(SettingsOutput, "-o FILE.ini");
       RingSettings settings;
       for (size_t k = 0; k < std::size(SettingKeys); ++k)
-        if (Settings->get_option(SettingOptions[k].Option)->count() > 0)
-          SetFromOption(SettingKeys[k], SettingOptions[k], SettingTexts[k], settings);
+        if (Settings->get_option(SettingKeys[k].Option)->count() > 0)
+          SetFromOption(SettingKeys[k], SettingTexts[k], settings);
       // Written with the separator of the user's locale, as the module reads it.
       WriteOutput(SettingsOutput, SettingsFileText(settings, QueryDecimalSeparator()));
       if (SettingsOutput != "-") std::printf("wrote %s\n", Printable(SettingsOutput).c_str());

@@ -12,6 +12,9 @@
 #include <fstream>  // tinygltf names file streams even without file access
 #include <sstream>
 
+#include "settings/SettingKeys.h"
+#include "settings/Utf16.h"
+
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
@@ -77,15 +80,13 @@ std::vector<float> Floats(const std::vector<Dbl3D>& points) {
 }
 
 tinygltf::Value SettingsValue(const RingSettings& s) {
+  struct Value {
+    tinygltf::Value operator()(int32_t v) const { return tinygltf::Value(static_cast<int>(v)); }
+    tinygltf::Value operator()(double v) const { return tinygltf::Value(v); }
+    tinygltf::Value operator()(bool v) const { return tinygltf::Value(v ? 1 : 0); }
+  };
   tinygltf::Value::Object o;
-  o["Type"] = tinygltf::Value(static_cast<int>(s.Type));
-  o["Aspect rate"] = tinygltf::Value(static_cast<int>(s.AspectRate));
-  o["Count"] = tinygltf::Value(static_cast<int>(s.Count));
-  o["R1"] = tinygltf::Value(s.R1);
-  o["R2"] = tinygltf::Value(s.R2);
-  o["Columns"] = tinygltf::Value(static_cast<int>(s.Columns));
-  o["Twsit"] = tinygltf::Value(static_cast<int>(s.Twist));
-  o["Crystallized"] = tinygltf::Value(s.Crystallized ? 1 : 0);
+  for (const SettingKey& key : SettingKeys) o[Utf16ToUtf8(key.Key)] = VisitField(key, s, Value{});
   return tinygltf::Value(std::move(o));
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 
 std::u16string FullPath(const std::string& settingsPath) {
@@ -16,12 +15,6 @@ std::u16string FullPath(const std::string& settingsPath) {
   // A name's bytes need not be UTF-8: every byte reaches the module.
   return Utf16FromPathBytes(std::filesystem::absolute(settingsPath).native());
 #endif
-}
-
-RingSettings SettingsUsed(const std::string& settingsPath) {
-  RingSettings settings;
-  ReadSettings(FullPath(settingsPath), settings);
-  return settings;
 }
 
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,

@@ -20,10 +20,6 @@ std::u16string FullPath(const std::string& settingsPath);
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask);
 
-// The settings an execution of the settings file at path (as for Execute) uses, read
-// by the module's own reader.
-RingSettings SettingsUsed(const std::string& settingsPath);
-
 // The used grid of an executed buffer. Fails (returns false) when the grid
 // size is not one the module can write.
 bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error);

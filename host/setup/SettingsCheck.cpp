@@ -1,19 +1,15 @@
 #include "host/setup/SettingsCheck.h"
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <optional>
 
-#include "host/module/Execution.h"
-#include "host/common/Failure.h"
+#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "settings/ConvertRules.h"
 #include "settings/DecimalSeparator.h"
-#include "settings/ProfileFile.h"
 #include "settings/ProfileParser.h"
-#include "settings/ProfileReader.h"
+#include "settings/ReadSettings.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
@@ -52,87 +48,24 @@ const SettingKey* NearestKey(std::u16string_view key) {
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// Whether text has the form of a floating-point number with this separator
-// (the floating-point rule's form, whatever the number's size).
-bool HasNumberForm(std::u16string_view text, char16_t separator) {
-  size_t p = 0, end = text.size();
-  while (p < end && text[p] == u' ') ++p;
-  while (end > p && text[end - 1] == u' ') --end;
-  if (p < end && (text[p] == u'+' || text[p] == u'-')) ++p;
-  if (p == end) return false;
-  while (p < end && IsDigit(text[p])) ++p;
-  if (p < end && text[p] == separator)
-    for (++p; p < end && IsDigit(text[p]);) ++p;
-  if (p < end && (text[p] == u'e' || text[p] == u'E')) {
-    ++p;
-    if (p < end && (text[p] == u'+' || text[p] == u'-')) ++p;
-    while (p < end && IsDigit(text[p])) ++p;
-  }
-  return p == end;
-}
-
-// Why text that the integer rule does not convert is no integer.
-std::string IntegerWhy(std::u16string_view text, char16_t separator) {
-  size_t p = 0;
-  while (p < text.size() && text[p] == u' ') ++p;
-  if (p < text.size() && (text[p] == u'+' || text[p] == u'-')) ++p;
-  const std::u16string_view rest = text.substr(p);
-  if (!rest.empty() && std::all_of(rest.begin(), rest.end(), IsDigit))
-    return "out of range: integers run from -2147483648 to 2147483647";
-  const bool hex = !rest.empty() && (rest[0] == u'$' || rest[0] == u'x' || rest[0] == u'X' ||
-                                     (rest.size() > 1 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X')));
-  if (hex && rest.find_first_not_of(u"0123456789abcdefABCDEF$xX") == std::u16string_view::npos)
-    return "out of range: a hexadecimal number has at most eight digits";
-  if (HasNumberForm(text, separator) || HasNumberForm(text, separator == u'.' ? u',' : u'.'))
-    return "not a whole number";
-  if (text.size() > p && text.back() == u' ') return "not an integer: nothing may follow the digits, not even a blank";
-  return "not an integer";
-}
-
-// Why text that the floating-point rule does not convert is no number here.
-std::string NumberWhy(std::u16string_view text, char16_t separator) {
-  if (HasNumberForm(text, separator)) return "out of range: beyond the largest double";
-  for (char16_t other : {u'.', u','})
-    if (other != separator && HasNumberForm(text, other))
-      return "not a number here: this locale's decimal separator is " +
-             Quoted(Utf16ToUtf8(std::u16string(1, separator)));
-  return "not a number";
-}
-
-// The findings for one setting whose text the reader returned.
-SettingFinding Examine(const SettingKey& key, bool present, std::u16string_view text, char16_t separator) {
+// The findings for one setting: whether the file has it, and the text the
+// module reads for it.
+SettingFinding Examine(const SettingKey& key, bool present, std::u16string_view text, char16_t separator,
+                       RingSettings& settings) {
   SettingFinding f;
   f.Key = Utf16ToUtf8(key.Key);
   f.Present = present;
   f.Text = Utf16ToUtf8(text);
-  RingSettings settings;
-  ApplySetting(key, text, separator, settings);
+  const ConvertWhy why = ApplySetting(key, text, separator, settings);
   f.Value = SettingText(key, settings, separator);
-  // Converted when the rule ignores its fallback.
-  switch (key.Rule) {
-    case SettingRule::Integer:
-    case SettingRule::Boolean:
-      f.Used = !text.empty() && IntegerRule(text, 0) == IntegerRule(text, 1);
-      break;
-    case SettingRule::FloatingPoint:
-      f.Used = !text.empty() && !std::isnan(FloatRule(text, std::numeric_limits<double>::quiet_NaN(), separator));
-      break;
-  }
+  f.Used = why.Reason == ConvertReason::Converted;
   if (!present) {
     f.Why = "missing";
-  } else if (text.empty()) {
-    f.Why = "empty";
   } else if (!f.Used) {
-    f.Why = key.Rule == SettingRule::FloatingPoint ? NumberWhy(text, separator) : IntegerWhy(text, separator);
-    if (key.Rule == SettingRule::Boolean) f.Why += " (0 switches it off, any other integer on)";
+    f.Why = ReasonText(key, why, separator);
   }
-  if (key.Integer == &RingSettings::Columns && settings.Columns != 0 && (settings.Columns < 3 || settings.Columns > 8))
-    f.Note = "a circle: polygons have 3 to 8 sides";
-  if (key.Integer == &RingSettings::AspectRate && (settings.AspectRate < 0 || settings.AspectRate > 2))
-    f.Note = "the 33 by 33 grid, as 0 gives";
-  if (key.Boolean != nullptr) f.Note = settings.Crystallized ? "on" : "off";
+  if (key.Integer != nullptr) f.Note = UnnamedValueNote(key, settings.*key.Integer);
+  if (key.Boolean != nullptr) f.Note = settings.*key.Boolean ? "on" : "off";
   return f;
 }
 
@@ -175,6 +108,7 @@ class Listing : public ProfileVisitor {
                            ") and not read: the first " + Utf16ToUtf8(known->Key) + " wins");
     } else {
       Keys.emplace_back(key);
+      Texts[static_cast<size_t>(known - std::begin(SettingKeys))] = value;
     }
   }
 
@@ -192,6 +126,9 @@ class Listing : public ProfileVisitor {
   }
 
   std::vector<std::u16string> Keys;  // of the first "Setup" section, once each
+  // The text of each setting the section has (the first line's), by its
+  // place in SettingKeys.
+  std::optional<std::u16string> Texts[std::size(SettingKeys)];
   std::vector<std::string> PassedOver;
 
  private:
@@ -208,16 +145,6 @@ class Listing : public ProfileVisitor {
   std::string LaterKeys;
 };
 
-// The first bytes of the file, to tell its encoding and whether it is empty.
-constexpr size_t LeadingBytesRead = 65536;
-std::string LeadingBytes(const std::string& path) {
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  std::string bytes(LeadingBytesRead, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
-
 }  // namespace
 
 bool SettingsFindings::AllUsed() const {
@@ -229,30 +156,51 @@ std::vector<std::string> SettingsFindings::Problems() const {
   std::vector<std::string> lines;
   for (const SettingFinding& f : Settings)
     if (f.Present && !f.Used)
-      lines.push_back(f.Key + " " + Quoted(f.Text) + " is " + (f.Text.empty() ? "empty" : f.Why) +
+      lines.push_back(f.Key + " " + Quoted(f.Text) + " is " + f.Why +
                       "; the default " + f.Value + " is used");
   lines.insert(lines.end(), PassedOver.begin(), PassedOver.end());
   return lines;
 }
 
-SettingsFindings CheckSettingsFile(const std::string& path) {
+struct SettingsCheck::Reading {
+  Listing Entries;
+  ProfileParser Parser{Entries};
+  std::string LeadingBytes;  // the first bytes of the file, to tell its encoding and whether it is empty
+  size_t Total = 0;          // bytes fed
+};
+
+SettingsCheck::SettingsCheck() : Read(std::make_unique<Reading>()) {}
+
+SettingsCheck::~SettingsCheck() = default;
+
+void SettingsCheck::Feed(std::string_view bytes) {
+  constexpr size_t leading = 65536;
+  if (Read->LeadingBytes.size() < leading)
+    Read->LeadingBytes.append(bytes.substr(0, leading - Read->LeadingBytes.size()));
+  Read->Total += bytes.size();
+  Read->Parser.Feed(bytes);
+}
+
+SettingsFindings SettingsCheck::Finish() {
+  Read->Parser.Finish();
+  Listing& listing = Read->Entries;
+  listing.End(Read->LeadingBytes, Read->Total == Read->LeadingBytes.size());
   SettingsFindings findings;
   const char16_t separator = DecimalSeparator();
   findings.DecimalSeparator = Utf16ToUtf8(std::u16string(1, separator));
-  const std::u16string modulePath = FullPath(path);
-  Listing listing;
-  ProfileParser parser(listing);
-  ParseProfileFile(modulePath, parser);
-  const std::string leading = LeadingBytes(path);
-  listing.End(leading, leading.size() < LeadingBytesRead);
-  ProfileReader reader(modulePath);
-  for (const SettingKey& key : SettingKeys) {
-    const bool present = std::any_of(listing.Keys.begin(), listing.Keys.end(),
-                                     [&](const std::u16string& k) { return SameProfileName(k, key.Key); });
-    findings.Settings.push_back(Examine(key, present, reader.ReadText(SettingsSection, key.Key), separator));
+  for (size_t k = 0; k < std::size(SettingKeys); ++k) {
+    const std::optional<std::u16string>& text = listing.Texts[k];
+    findings.Settings.push_back(
+        Examine(SettingKeys[k], text.has_value(), text.value_or(std::u16string()), separator, findings.Values));
   }
   findings.PassedOver = listing.PassedOver;
   return findings;
+}
+
+SettingsFindings CheckSettingsText(std::string_view bytes) {
+  SettingsCheck check;
+  check.Feed(bytes);
+  return check.Finish();
 }
 
 std::string FindingsReport(const SettingsFindings& findings) {

@@ -5,19 +5,21 @@
 // earlier line of the same name hides, later "Setup" sections.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/SettingKeys.h"
+#include "uCSType/RingSettings.h"
 
 struct SettingFinding {
-  std::string Key;       // as the file spells it, "Twsit" included
+  std::string Key;       // as the file spells it
   bool Present = false;  // the key is in the section
   std::string Text;      // the text the module reads (UTF-8)
   std::string Value;     // the value used, as the file would hold it
   bool Used = false;     // the value came from the text, not the default
-  std::string Why;       // why the default was used: "missing", "empty", ...
+  std::string Why;       // why the default was used: "missing", "empty", ... (ReasonText)
   std::string Note;      // what a value does that is easy to misread, or ""
 };
 
@@ -25,6 +27,7 @@ struct SettingsFindings {
   std::string DecimalSeparator;          // the current locale's (UTF-8)
   std::vector<SettingFinding> Settings;  // the eight, in the module's order
   std::vector<std::string> PassedOver;   // each a sentence: what the module does not read
+  RingSettings Values;                   // the settings the module reads from the file
   // Every key present was used: each present setting converted and nothing
   // was passed over.
   bool AllUsed() const;
@@ -37,9 +40,27 @@ struct SettingsFindings {
 // null when none is near.
 const SettingKey* NearestKey(std::u16string_view key);
 
-// Reads the file at path (as for Execute) with the module's reader and
-// rules. Throws a Failure when the file cannot be read.
-SettingsFindings CheckSettingsFile(const std::string& path);
+// Reads the bytes of a settings file as they come, in one pass, with the
+// module's parser and rules, and finds what the module makes of them.
+class SettingsCheck {
+ public:
+  SettingsCheck();
+  ~SettingsCheck();
+  SettingsCheck(const SettingsCheck&) = delete;
+  SettingsCheck& operator=(const SettingsCheck&) = delete;
+
+  // The next bytes of the file.
+  void Feed(std::string_view bytes);
+  // After the last bytes; call once.
+  SettingsFindings Finish();
+
+ private:
+  struct Reading;
+  std::unique_ptr<Reading> Read;
+};
+
+// The findings for a whole settings file held in memory.
+SettingsFindings CheckSettingsText(std::string_view bytes);
 
 // The findings as velorn check prints them.
 std::string FindingsReport(const SettingsFindings& findings);

@@ -25,15 +25,13 @@ std::string DoubleText(double value, char16_t separator) {
 }  // namespace
 
 std::string SettingText(const SettingKey& key, const RingSettings& s, char16_t separator) {
-  switch (key.Rule) {
-    case SettingRule::Integer:
-      return std::to_string(s.*key.Integer);
-    case SettingRule::FloatingPoint:
-      return DoubleText(s.*key.FloatingPoint, separator);
-    case SettingRule::Boolean:
-      return s.*key.Boolean ? "1" : "0";
-  }
-  return {};
+  struct Text {
+    char16_t Separator;
+    std::string operator()(int32_t v) const { return std::to_string(v); }
+    std::string operator()(double v) const { return DoubleText(v, Separator); }
+    std::string operator()(bool v) const { return v ? "1" : "0"; }
+  };
+  return VisitField(key, s, Text{separator});
 }
 
 std::string SettingsFileText(const RingSettings& s, char16_t separator) {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,19 +54,29 @@ struct stat OpenForReading(const OpenFile& file, const std::string& what) {
   return st;
 }
 
-// Up to limit + 1 bytes of the file, so that a caller sees when there are more.
-std::string ReadUpTo(int fd, size_t limit, const std::string& what) {
-  std::string bytes;
+// Reads the file to its end, or past limit bytes (then stops), handing
+// each piece to take.
+template <typename Take>
+size_t ReadAll(int fd, size_t limit, const std::string& what, Take take) {
+  std::string piece(65536, '\0');
   size_t got = 0;
   while (got <= limit) {
-    bytes.resize(std::min(limit + 1, std::max<size_t>(65536, got * 2)));
-    const auto n = read(fd, bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
+    const auto n = read(fd, piece.data(), static_cast<unsigned>(piece.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(what, std::string("cannot be read: ") + std::strerror(errno));
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    take(std::string_view(piece.data(), static_cast<size_t>(n)));
   }
-  bytes.resize(got);
+  return got;
+}
+
+// Up to limit + 1 bytes of the file, so that a caller sees when there are more.
+std::string ReadUpTo(int fd, size_t limit, const std::string& what) {
+  std::string bytes;
+  ReadAll(fd, limit, what, [&](std::string_view piece) {
+    bytes.append(piece.substr(0, limit + 1 - std::min(limit + 1, bytes.size())));
+  });
   return bytes;
 }
 
@@ -74,11 +86,20 @@ SettingsInput::SettingsInput(const std::string& path) : Given(path) {
   const std::string what = path == "-" ? "settings file - (standard input)" : "settings file " + path;
   const OpenFile file(path);
   const struct stat st = OpenForReading(file, what);
-  if (S_ISREG(st.st_mode) && path != "-") return;
+  // The one read of the file: a regular file is checked as it streams past,
+  // anything else is kept for the module's copy too.
+  SettingsCheck check;
+  if (S_ISREG(st.st_mode) && path != "-") {
+    ReadAll(file.Fd, SIZE_MAX - 1, what, [&](std::string_view piece) { check.Feed(piece); });
+    Found = check.Finish();
+    return;
+  }
   const std::string bytes = ReadUpTo(file.Fd, MaxSettingsBytes, what);
   if (bytes.size() > MaxSettingsBytes)
     Fail(what, "longer than " + std::to_string(MaxSettingsBytes >> 20) +
                    " MiB (settings that are not a regular file are read up to that size)");
+  check.Feed(bytes);
+  Found = check.Finish();
   // A private copy for the module to open.
   Copy = PrivateTemporaryFile(bytes, what);
 }

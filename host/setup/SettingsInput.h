@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "host/setup/SettingsCheck.h"
+
 // Settings that do not come from a regular file are read up to this size.
 constexpr size_t MaxSettingsBytes = size_t{16} << 20;
 
-// The settings file as the module will open it. A regular file is handed on
-// by its own name; anything else readable (a pipe, /dev/stdin, a process
-// substitution, a FIFO, a device) is read here, up to MaxSettingsBytes, into
-// a private temporary file that goes to the module instead and is removed
-// with this object (or by a signal, see TemporaryFiles.h). "-" is standard
-// input, always copied. Throws a Failure
+// The settings file, read once: what the module will make of it (the
+// findings of velorn check, the settings it uses), and the name to give the
+// module. A regular file is handed on by its own name; anything else
+// readable (a pipe, /dev/stdin, a process substitution, a FIFO, a device)
+// is read up to MaxSettingsBytes into a private temporary file that goes to
+// the module instead and is removed with this object (or by a signal, see
+// TemporaryFiles.h). "-" is standard input, always copied. Throws a Failure
 // when the file cannot be read or is too long.
 class SettingsInput {
  public:
@@ -26,9 +29,12 @@ class SettingsInput {
 
   // The name to give the module.
   const std::string& Path() const { return Copy.empty() ? Given : Copy; }
+  // What the module makes of the file, as velorn check says it.
+  const SettingsFindings& Findings() const { return Found; }
 
  private:
   std::string Given, Copy;
+  SettingsFindings Found;
 };
 
 // The 257 by 257 keep-mask bytes from path, read from any readable file;

@@ -1,12 +1,13 @@
 #include "host/view/ViewQuery.h"
 
 #include <charconv>
-#include <cmath>
 #include <set>
 #include <system_error>
 
+#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/setup/SettingsFile.h"
+#include "settings/ReadSettings.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 
@@ -58,74 +59,21 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether text is a decimal number with this separator: sign, digits,
-// fraction, exponent.
-bool HasNumberForm(std::string_view text, char separator) {
-  size_t p = 0;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-  const size_t digits = p;
-  while (p < text.size() && IsDigit(text[p])) ++p;
-  bool any = p > digits;
-  if (p < text.size() && text[p] == separator) {
-    const size_t fraction = ++p;
-    while (p < text.size() && IsDigit(text[p])) ++p;
-    any = any || p > fraction;
-  }
-  if (any && p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-    ++p;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-    const size_t exponent = p;
-    while (p < text.size() && IsDigit(text[p])) ++p;
-    if (p == exponent) return false;
-  }
-  return any && p == text.size();
-}
-
-// Reads a whole number in the signed 32-bit range into the key's field, or
-// says why the text is none.
-std::string ReadInteger(const SettingKey& key, const std::string& text, RingSettings& settings) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes a minus only
-  int32_t v = 0;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (first != last && !(*first == '-' && first != text.data()) && end == last) {
-    if (ec == std::errc::result_out_of_range) return "out of range: whole numbers run from -2147483648 to 2147483647";
-    if (ec == std::errc()) {
-      if (key.Rule == SettingRule::Integer) settings.*(key.Integer) = v;
-      if (key.Rule == SettingRule::Boolean) settings.*(key.Boolean) = v != 0;
-      return "";
-    }
-  }
-  return HasNumberForm(text, '.') || HasNumberForm(text, ',') ? "not a whole number" : "not a number";
-}
-
-// Reads a finite decimal number with a full stop into value, or says why the
-// text is none.
-std::string ReadDouble(const std::string& text, double& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  double v = 0;
-  if (HasNumberForm(std::string_view(first, static_cast<size_t>(last - first)), '.') &&
-      !(*first == '-' && first != text.data())) {
-    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    if (ec == std::errc() && end == last && std::isfinite(v)) {
-      value = v;
-      return "";
-    }
-    return "out of range of a double";
-  }
-  if (HasNumberForm(text, ',')) {
+// Reads text into the key's field by the module's rule of its kind, with a
+// full stop as the decimal separator whatever the locale, or says why the
+// field keeps its value.
+std::string ReadValue(const SettingKey& key, const std::string& text, RingSettings& settings) {
+  const ConvertWhy why = ApplySetting(key, Utf8ToUtf16(text), u'.', settings);
+  if (why.Reason == ConvertReason::Converted) return "";
+  if (why.Reason == ConvertReason::OtherSeparator) {
     std::string pointed = text;
     pointed[pointed.find(',')] = '.';
     return "not a number in an address, where decimals take a full stop: " + pointed;
   }
-  return "not a number";
+  return ReasonText(key, why, u'.');
 }
-// "Type, Aspect rate, ... and Crystallized".
+
+// The keys, "Type, ... and Crystallized".
 std::string KeyNames() {
   std::string names;
   for (size_t k = 0; k < std::size(SettingKeys); ++k)
@@ -186,8 +134,7 @@ std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSetting
       problems.push_back(name + " is empty");
       continue;
     }
-    const std::string why = key->Rule == SettingRule::FloatingPoint ? ReadDouble(value, settings.*(key->FloatingPoint))
-                                                                    : ReadInteger(*key, value, settings);
+    const std::string why = ReadValue(*key, value, settings);
     if (!why.empty()) problems.push_back(name + " '" + Shown(value) + "' is " + why);
   }
   return problems;

@@ -1,6 +1,6 @@
 // The settings of a view as a web address carries them: the query string
 // names the settings file's keys, percent-encoded, as in
-// "Columns=5&Twsit=2&Aspect%20rate=1".
+// "Columns=5&R1=12.5", a blank in a key as %20.
 #pragma once
 
 #include <string>
@@ -14,8 +14,8 @@ constexpr size_t MaxQueryLength = 2048;
 
 // Overlays the keys the query names on settings, as a person's link is read:
 // each key that is one of the eight (spelled as in the file) with a value of
-// its kind (a whole number in the signed 32-bit range, or for "R1" and "R2" a
-// finite decimal number with a full stop) is applied, the first of a key
+// its kind (as the module's rule of the kind reads it, with a full stop as
+// the decimal separator) is applied, the first of a key
 // given twice wins, and everything else is passed over with one line saying
 // why ("Twist is not a key; did you mean Twsit?"), which this returns. Keys
 // the query does not name keep their value.

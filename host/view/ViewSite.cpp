@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <utility>
 
 #include "host/common/Failure.h"
@@ -12,6 +13,7 @@
 #include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/module/Execution.h"
+#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "host/view/ViewQuery.h"
 #include "host/view/WebAssets.h"
@@ -72,12 +74,12 @@ std::string MeshPaths() {
 
 // A setting's value as JSON: a number, and 0 or 1 for a boolean.
 nlohmann::json ValueJson(const SettingKey& key, const RingSettings& s) {
-  switch (key.Rule) {
-    case SettingRule::Integer: return s.*key.Integer;
-    case SettingRule::FloatingPoint: return s.*key.FloatingPoint;
-    case SettingRule::Boolean: break;
-  }
-  return s.*key.Boolean ? 1 : 0;
+  struct Json {
+    nlohmann::json operator()(int32_t v) const { return v; }
+    nlohmann::json operator()(double v) const { return v; }
+    nlohmann::json operator()(bool v) const { return v ? 1 : 0; }
+  };
+  return VisitField(key, s, Json{});
 }
 
 nlohmann::json SettingsJson(const RingSettings& s) {
@@ -86,13 +88,27 @@ nlohmann::json SettingsJson(const RingSettings& s) {
   return json;
 }
 
-// The keys in the module's order, with their rules and defaults.
+// The keys in the module's order, with what the page needs to show each:
+// its kind ("integer", "number" or "boolean"), default and help; the
+// integers' range; a slider's range, or the values that have a meaning of
+// their own and what every other value means.
 nlohmann::json KeysJson() {
   const RingSettings defaults;
   nlohmann::json keys = nlohmann::json::array();
   for (const SettingKey& key : SettingKeys) {
-    const char* rule = key.Rule == SettingRule::Integer ? "integer" : key.Rule == SettingRule::FloatingPoint ? "number" : "boolean";
-    keys.push_back({{"key", Utf16ToUtf8(key.Key)}, {"rule", rule}, {"default", ValueJson(key, defaults)}});
+    nlohmann::json json = {{"key", Utf16ToUtf8(key.Key)}, {"rule", KindName(key)}, {"default", ValueJson(key, defaults)},
+                           {"help", key.Help}};
+    if (key.Rule == SettingRule::Integer)
+      json["range"] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const std::vector<NamedValue> named = NamedValues(key);
+    if (!named.empty()) {
+      json["values"] = nlohmann::json::array();
+      for (const NamedValue& v : named) json["values"].push_back({v.Value, v.Meaning});
+      json["other"] = OtherValuesMeaning(key);
+    } else if (key.Rule != SettingRule::Boolean) {
+      json["slider"] = {{"min", key.Slider.Min}, {"max", key.Slider.Max}, {"step", key.Slider.Step}};
+    }
+    keys.push_back(json);
   }
   return keys;
 }
@@ -101,8 +117,10 @@ nlohmann::json KeysJson() {
 // that are easy to misread, and anything the module would pass over.
 std::vector<std::string> FindingsOf(const SettingsFindings& findings) {
   std::vector<std::string> lines;
-  for (const SettingFinding& f : findings.Settings)
-    if (!f.Note.empty() && f.Key != "Crystallized") lines.push_back(f.Key + " " + f.Value + ": " + f.Note);
+  for (size_t k = 0; k < findings.Settings.size(); ++k) {
+    const SettingFinding& f = findings.Settings[k];
+    if (!f.Note.empty() && SettingKeys[k].Rule != SettingRule::Boolean) lines.push_back(f.Key + " " + f.Value + ": " + f.Note);
+  }
   for (const std::string& problem : findings.Problems()) lines.push_back(problem);
   return lines;
 }
@@ -124,13 +142,8 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
   auto outcome = std::make_shared<Outcome>();
   std::string error;
   const bool read = ReadGrid(::Execute(Module, hostName, 0, {}), outcome->Points, error);
-  if (read) {
-    try {
-      outcome->Findings = FindingsOf(CheckSettingsFile(hostName));
-    } catch (const Failure& f) {
-      outcome->Findings.push_back(f.Message);
-    }
-  }
+  // The file as written, without reading it again.
+  if (read) outcome->Findings = FindingsOf(CheckSettingsText(text));
   Folder.Remove(path);
   if (!read) throw Failure(error);
   Recent.emplace_front(key, outcome);
@@ -183,24 +196,11 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
     return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
                          std::to_string(MaxOpenedFileBytes));
   try {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(Executing);
-      name = "opened-" + std::to_string(++OpenedFiles) + ".ini";
-    }
-    const std::filesystem::path file = Folder.WriteFile(name, std::string(body));
-    const std::string hostName = HostName(file);
-    RingSettings settings;
+    // The file's bytes as the module's parser and rules read them.
+    const SettingsFindings findings = CheckSettingsText(body);
     std::vector<std::string> notes;
-    try {
-      settings = SettingsUsed(hostName);
-      for (const std::string& problem : CheckSettingsFile(hostName).Problems()) notes.push_back("the file: " + problem);
-    } catch (...) {
-      Folder.Remove(file);
-      throw;
-    }
-    Folder.Remove(file);
-    return {200, "application/json", Summary(settings, notes), "", false};
+    for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
+    return {200, "application/json", Summary(findings.Values, notes), "", false};
   } catch (const std::exception& e) {
     return Text(500, e.what());
   }

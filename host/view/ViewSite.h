@@ -72,7 +72,6 @@ class ViewSite {
   TempFolder& Folder;
   std::mutex Executing;
   uint64_t Executions = 0;
-  uint64_t OpenedFiles = 0;
   std::deque<std::pair<std::string, std::shared_ptr<const Outcome>>> Recent;  // by QueryOf, newest first
   const std::string Nonce;
 };

@@ -1,0 +1,125 @@
+#include "host/setup/SettingTexts.h"
+
+#include <cstdio>
+
+#include "settings/Utf16.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string GridText(const GridSize& grid) {
+  return std::to_string(grid.Rows) + " by " + std::to_string(grid.Columns);
+}
+
+std::string SidesText(int32_t sides) { return std::to_string(sides) + " sides"; }
+
+// A character of a setting as a message shows it.
+std::string CharacterText(char16_t c) {
+  if (c == u' ') return "a blank";
+  if (c > u' ' && c < 0x7F) return Quoted(std::string(1, static_cast<char>(c)));
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+}  // namespace
+
+std::vector<NamedValue> NamedValues(const SettingKey& key) {
+  std::vector<NamedValue> values;
+  switch (key.Values) {
+    case SettingValues::Numbers:
+      break;
+    case SettingValues::Grid:
+      for (int32_t k = 0; k < static_cast<int32_t>(std::size(AspectRateGrids)); ++k)
+        values.push_back({k, GridText(GridOfAspectRate(k))});
+      break;
+    case SettingValues::Section:
+      values.push_back({0, "circle"});
+      for (int32_t sides = MinPolygonSides; sides <= MaxPolygonSides; ++sides) values.push_back({sides, SidesText(sides)});
+      break;
+  }
+  return values;
+}
+
+std::string OtherValuesMeaning(const SettingKey& key) {
+  switch (key.Values) {
+    case SettingValues::Numbers: break;
+    case SettingValues::Grid: return GridText(GridOfAspectRate(-1));
+    case SettingValues::Section: return "circle";
+  }
+  return "";
+}
+
+std::string UnnamedValueNote(const SettingKey& key, int32_t value) {
+  for (const NamedValue& named : NamedValues(key))
+    if (named.Value == value) return "";
+  switch (key.Values) {
+    case SettingValues::Numbers: break;
+    case SettingValues::Grid: return "the " + OtherValuesMeaning(key) + " grid, as " + std::to_string(0) + " gives";
+    case SettingValues::Section:
+      return "a " + OtherValuesMeaning(key) + ": polygons have " + std::to_string(MinPolygonSides) + " to " +
+             std::to_string(MaxPolygonSides) + " sides";
+  }
+  return "";
+}
+
+std::string SettingHelp(const SettingKey& key) {
+  std::string help = key.Help;
+  if (key.Values == SettingValues::Section)
+    return help + ": " + std::to_string(MinPolygonSides) + " to " + std::to_string(MaxPolygonSides) +
+           " gives a polygon with that many sides, any other value a " + OtherValuesMeaning(key);
+  // The values named for what every other value gives go without saying.
+  bool first = true;
+  for (const NamedValue& named : NamedValues(key)) {
+    if (named.Meaning == OtherValuesMeaning(key)) continue;
+    help += (first ? ": " : ", ") + std::to_string(named.Value) + " gives " + named.Meaning;
+    first = false;
+  }
+  if (!first) help += ", any other value " + OtherValuesMeaning(key);
+  return help;
+}
+
+const char* OptionValueName(const SettingKey& key) {
+  switch (key.Rule) {
+    case SettingRule::Integer: return "N";
+    case SettingRule::FloatingPoint: return "X";
+    case SettingRule::Boolean: break;
+  }
+  return "0|1";
+}
+
+std::string OptionAccepts(const SettingKey& key) {
+  switch (key.Rule) {
+    case SettingRule::Integer: return "an integer from -2147483648 to 2147483647";
+    case SettingRule::FloatingPoint: return "a finite number";
+    case SettingRule::Boolean: break;
+  }
+  return "0 or 1";
+}
+
+std::string ReasonText(const SettingKey& key, const ConvertWhy& why, char16_t decimalSeparator) {
+  const bool real = key.Rule == SettingRule::FloatingPoint;
+  std::string text;
+  switch (why.Reason) {
+    case ConvertReason::Converted: return "";
+    case ConvertReason::Empty: text = "empty"; break;
+    case ConvertReason::NoDigits: text = "not a number: no digits"; break;
+    case ConvertReason::NotADigit:
+      text = "not a number: " + CharacterText(why.Character) + " is not a " +
+             (why.Hexadecimal ? "hexadecimal" : "decimal") + " digit";
+      break;
+    case ConvertReason::TooManyHexDigits: text = "out of range: a hexadecimal number has at most eight digits"; break;
+    case ConvertReason::OutOfRange:
+      text = real ? "out of range: beyond the largest double" : "out of range: integers run from -2147483648 to 2147483647";
+      break;
+    case ConvertReason::NotWholeNumber: text = "not a whole number"; break;
+    case ConvertReason::OtherSeparator:
+      text = "not a number here: this locale's decimal separator is " +
+             Quoted(Utf16ToUtf8(std::u16string(1, decimalSeparator)));
+      break;
+  }
+  if (key.Rule == SettingRule::Boolean && why.Reason != ConvertReason::Empty)
+    text += " (0 switches it off, any other integer on)";
+  return text;
+}
