@@ -14,8 +14,9 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/module/Execution.h"
-#include "host/setup/SettingsCheck.h"
+#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
+#include "host/setup/SettingsInput.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
@@ -26,29 +27,9 @@
 
 namespace {
 
-const char* KindName(SettingRule rule) {
-  switch (rule) {
-    case SettingRule::Integer:
-      return "integer";
-    case SettingRule::FloatingPoint:
-      return "number";
-    case SettingRule::Boolean:
-      return "boolean";
-  }
-  return "";
-}
-
 nlohmann::json DefaultOf(const SettingKey& key) {
   const RingSettings defaults;
-  switch (key.Rule) {
-    case SettingRule::Integer:
-      return defaults.*key.Integer;
-    case SettingRule::FloatingPoint:
-      return defaults.*key.FloatingPoint;
-    case SettingRule::Boolean:
-      return defaults.*key.Boolean;
-  }
-  return nullptr;
+  return VisitField(key, defaults, [](auto value) { return nlohmann::json(value); });
 }
 
 // The grid the sweep makes for an "Aspect rate" value, in buffer.
@@ -96,7 +77,7 @@ std::string Description() {
                  {"GridSize", SHAPE_GRID_SIZE}};
   nlohmann::json settings = nlohmann::json::array();
   for (const SettingKey& key : SettingKeys) {
-    nlohmann::json k = {{"key", Utf16ToUtf8(key.Key)}, {"kind", KindName(key.Rule)}, {"default", DefaultOf(key)}};
+    nlohmann::json k = {{"key", Utf16ToUtf8(key.Key)}, {"kind", KindName(key)}, {"default", DefaultOf(key)}};
     if (key.Rule == SettingRule::Integer) {
       k["min"] = std::numeric_limits<int32_t>::min();
       k["max"] = std::numeric_limits<int32_t>::max();
@@ -119,6 +100,27 @@ bool IsInt32(const nlohmann::json& value) {
          value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
 }
 
+// Sets a field from a JSON value of its kind; false, leaving it, for a
+// value of another kind or beyond the field's range.
+struct SetFromJson {
+  const nlohmann::json& Value;
+  bool operator()(int32_t& field) const {
+    if (!IsInt32(Value)) return false;
+    field = Value.get<int32_t>();
+    return true;
+  }
+  bool operator()(double& field) const {
+    if (!Value.is_number() || !std::isfinite(Value.get<double>())) return false;
+    field = Value.get<double>();
+    return true;
+  }
+  bool operator()(bool& field) const {
+    if (!Value.is_boolean()) return false;
+    field = Value.get<bool>();
+    return true;
+  }
+};
+
 char* CopyText(const std::string& text) {
   char* copy = new char[text.size() + 1];
   std::memcpy(copy, text.data(), text.size() + 1);
@@ -132,9 +134,10 @@ struct Result : VelornMeshResult {
 };
 
 void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double creaseAngle) {
-  const RingSettings used = SettingsUsed(settingsPath);
+  const SettingsInput settings(settingsPath);
+  const RingSettings& used = settings.Findings().Values;
   const Mesh mesh = BuildMesh(grid, used, creaseAngle);
-  for (const std::string& problem : CheckSettingsFile(settingsPath).Problems()) r.FindingsText += problem + "\n";
+  for (const std::string& problem : settings.Findings().Problems()) r.FindingsText += problem + "\n";
   for (const std::string& warning : MeshWarnings(grid, mesh, used)) r.FindingsText += warning + "\n";
   for (const Dbl3D& v : mesh.Vertices) r.VertexData.insert(r.VertexData.end(), {v.X, v.Y, v.Z});
   for (const Dbl3D& n : mesh.Normals) r.NormalData.insert(r.NormalData.end(), {n.X, n.Y, n.Z});
@@ -172,21 +175,8 @@ int64_t VelornMeshSettingsFile(const char* valuesJson, uint16_t separator, const
       for (const SettingKey& k : SettingKeys)
         if (Utf16ToUtf8(k.Key) == name) key = &k;
       if (key == nullptr) throw Failure{"\"" + name + "\" is not a setting"};
-      const bool fits = key->Rule == SettingRule::Integer   ? IsInt32(value)
-                        : key->Rule == SettingRule::Boolean ? value.is_boolean()
-                                                            : value.is_number() && std::isfinite(value.get<double>());
-      if (!fits) throw Failure{name + " " + value.dump() + " is not a value the module reads"};
-      switch (key->Rule) {
-        case SettingRule::Integer:
-          settings.*key->Integer = value.get<int32_t>();
-          break;
-        case SettingRule::FloatingPoint:
-          settings.*key->FloatingPoint = value.get<double>();
-          break;
-        case SettingRule::Boolean:
-          settings.*key->Boolean = value.get<bool>();
-          break;
-      }
+      if (!VisitField(*key, settings, SetFromJson{value}))
+        throw Failure{name + " " + value.dump() + " is not a value the module reads"};
     }
     const std::string file = SettingsFileText(settings, separator);
     *text = CopyText(file);

@@ -80,6 +80,15 @@ std::string SettingHelp(const SettingKey& key) {
   return help;
 }
 
+const char* KindName(const SettingKey& key) {
+  switch (key.Rule) {
+    case SettingRule::Integer: return "integer";
+    case SettingRule::FloatingPoint: return "number";
+    case SettingRule::Boolean: break;
+  }
+  return "boolean";
+}
+
 const char* OptionValueName(const SettingKey& key) {
   switch (key.Rule) {
     case SettingRule::Integer: return "N";

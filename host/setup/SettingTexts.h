@@ -31,6 +31,9 @@ std::string UnnamedValueNote(const SettingKey& key, int32_t value);
 // gives 33 by 33, ...".
 std::string SettingHelp(const SettingKey& key);
 
+// The key's kind in one word: "integer", "number" or "boolean".
+const char* KindName(const SettingKey& key);
+
 // What the command line's option takes: "N", "X" or "0|1"; and in words,
 // for messages.
 const char* OptionValueName(const SettingKey& key);
