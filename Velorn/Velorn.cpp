@@ -1,9 +1,6 @@
-// The module's two exports. An execution copies the host's path, reads the
-// settings file into a settings record of its own and sweeps the ring into
-// the host's buffer; nothing is kept between calls, and the module has no
-// mutable state, so executions on different threads may overlap. Each runs
-// in the floating-point state the module is written for and leaves the
-// host's thread in its own.
+// The module's two exports, with what uCSType.h promises of them. An
+// execution copies the host's path, reads the settings file into a settings
+// record of its own and sweeps the ring into the host's buffer.
 #include <string>
 
 #include "Velorn/FloatingPointState.h"
@@ -28,8 +25,6 @@ static_assert(sizeof DisplayName / sizeof DisplayName[0] == VELORN_DISPLAY_NAME_
 extern "C" VELORN_EXPORT const char16_t* PluginNameKX7() { return DisplayName; }
 
 extern "C" VELORN_EXPORT void PluginExecKX7(const char16_t* const* pathRef, void* buffer) {
-  // A null buffer or path variable would only crash the host: the first
-  // does nothing, the second reads as an empty path.
   if (buffer == nullptr) return;
   const ModuleFloatingPointState state;
   const char16_t* hostPath = pathRef != nullptr ? *pathRef : nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/ExecutionLoop.h"
+#include "host/setup/SettingsFile.h"
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 #include "uCSType/uCSType.h"
@@ -23,8 +24,9 @@ class HugeSettingsFile {
   explicit HugeSettingsFile(uintmax_t size) {
     Path = std::filesystem::temp_directory_path() /
            ("velorn-bench-huge-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".ini");
-    std::ofstream(Path, std::ios::binary) << "[Setup]\r\nType=1\r\nAspect rate=1\r\nCount=3\r\nR1=20\r\nR2=10\r\n"
-                                             "Columns=5\r\nTwsit=1\r\nCrystallized=1\r\n[Other]\r\n";
+    RingSettings settings;
+    settings.Type = 1, settings.AspectRate = 1, settings.Count = 3, settings.Columns = 5, settings.Twist = 1;
+    std::ofstream(Path, std::ios::binary) << SettingsFileText(settings, u'.') << "[Other]\r\n";
     std::filesystem::resize_file(Path, size);
     Utf16 = Utf8ToUtf16(Path.string());
   }

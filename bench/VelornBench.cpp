@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/ExecutionLoop.h"
+#include "host/setup/SettingsFile.h"
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
 #include "surface/SweepRing.h"
@@ -31,8 +32,10 @@ class SettingsFile {
   SettingsFile(int aspect, int columns) {
     Path = std::filesystem::temp_directory_path() /
            ("velorn-bench-" + std::to_string(getpid()) + "-" + std::to_string(aspect) + "-" + std::to_string(columns) + ".ini");
-    std::ofstream(Path) << "[Setup]\r\nType=0\r\nAspect rate=" << aspect << "\r\nCount=2\r\nR1=20\r\nR2=10\r\nColumns="
-                        << columns << "\r\nTwsit=0\r\nCrystallized=1\r\n";
+    RingSettings settings;
+    settings.AspectRate = aspect;
+    settings.Columns = columns;
+    std::ofstream(Path, std::ios::binary) << SettingsFileText(settings, u'.');
     Utf16 = Utf8ToUtf16(Path.string());
   }
   ~SettingsFile() { std::filesystem::remove(Path); }

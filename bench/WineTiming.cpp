@@ -2,7 +2,7 @@
 // judged: medians of short batches, in the same process.
 // 1. One call of the module's Sin and Cos against the C run-time's sin, on
 //    angles as the grids form them and on angles up to 2^34.
-// 2. One execution of the module for a 129 by 9 octagon with "Twsit"=3,
+// 2. One execution of the module for a 129 by 9 octagon twisted 3 times,
 //    against the 8 GetPrivateProfileStringW lookups and the flush that any
 //    reader of the same settings file makes.
 //   velorn_wine_timing [SECONDS]   (default 0.5: the time each figure takes)
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/setup/SettingsFile.h"
 #include "settings/SettingKeys.h"
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
@@ -115,11 +116,12 @@ int CompareExecution(double seconds) {
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + L"velorn-timing-" + std::to_wstring(GetCurrentProcessId()) + L".ini";
-  const char text[] =
-      "[Setup]\r\nType=0\r\nAspect rate=2\r\nCount=2\r\nR1=20\r\nR2=10\r\nColumns=8\r\nTwsit=3\r\nCrystallized=1\r\n";
+  RingSettings settings;
+  settings.AspectRate = 2, settings.Columns = 8, settings.Twist = 3;
+  const std::string text = SettingsFileText(settings, u'.');
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
-  WriteFile(file, text, sizeof text - 1, &written, nullptr);
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
 
   std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
@@ -143,7 +145,7 @@ int CompareExecution(double seconds) {
   const double execution = t[0], lookups = t[1];
   DeleteFileW(path.c_str());
   FreeLibrary(handle);
-  std::printf("129 by 9 octagon, Twsit=3: execution %.3f ms, its 8 lookups and flush %.3f ms, ratio %.3f\n",
+  std::printf("129 by 9 octagon, twist 3: execution %.3f ms, its 8 lookups and flush %.3f ms, ratio %.3f\n",
               execution * 1e3, lookups * 1e3, execution / lookups);
   return 0;
 }

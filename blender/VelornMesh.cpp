@@ -32,7 +32,7 @@ nlohmann::json DefaultOf(const SettingKey& key) {
   return VisitField(key, defaults, [](auto value) { return nlohmann::json(value); });
 }
 
-// The grid the sweep makes for an "Aspect rate" value, in buffer.
+// The grid the sweep makes for an aspect rate, in buffer.
 std::pair<int, int> GridOf(int32_t aspectRate, std::vector<uint8_t>& buffer) {
   RingSettings settings;
   settings.AspectRate = aspectRate;
@@ -40,7 +40,7 @@ std::pair<int, int> GridOf(int32_t aspectRate, std::vector<uint8_t>& buffer) {
   return {ShapeGetRowCount(buffer.data()), ShapeGetColumnCount(buffer.data())};
 }
 
-// The "Aspect rate" values that name a grid: the default and each that
+// The aspect rates that name a grid: the default and each that
 // gives another grid.
 nlohmann::json GridChoices() {
   nlohmann::json grids = nlohmann::json::array();

@@ -28,7 +28,7 @@ extern "C" {
  *   "settings": the keys in the module's order, each with "key" (as the file
  *     spells it), "kind" ("integer", "number" or "boolean"), "default", and
  *     "min" and "max" (what the module reads: 32-bit integers, any finite
- *     number); "Aspect rate" and "Columns" with "choices", the values that
+ *     number); the aspect rate and the columns with "choices", the values that
  *     name a grid ("value", "rows", "columns") or a section ("value",
  *     "sides", 0 for the circle);
  *   "creaseAngle": "default", "min" and "max" in degrees. */

@@ -1,7 +1,7 @@
 // The module's sine and cosine: the exact value rounded to the nearest
 // double, for every finite argument, with the same bits on every platform.
 //
-// Fast for 2^-26 <= |x| < 2^34, which holds every angle the settings can
+// Fast for 2^-27 <= |x| < 2^34, which holds every angle the settings can
 // produce (32-bit turns and windings times 2 pi stay below 1.4e10); below
 // that the results are immediate, above it a slower multi-word evaluation
 // gives them (a few microseconds a call). NaN and infinities give NaN, and

@@ -1,4 +1,4 @@
-// The two ways Sin and Cos reach their result, apart for tests and tools.
+// The three ways Sin and Cos reach their result, apart for tests and tools.
 #pragma once
 
 namespace trig {

@@ -131,8 +131,19 @@ static inline int32_t ShapeGetColumnCount(const void* buffer) {
  * constant and valid while the module is loaded.
  *
  * PluginExecKX7: reads the settings file whose path *pathRef points to
- * (a null *pathRef reads as an empty path) and fills buffer, a ShapeBuffer of
- * at least SHAPE_BUFFER_SIZE bytes. Executions must not overlap. */
+ * and fills buffer, a ShapeBuffer of at least SHAPE_BUFFER_SIZE bytes.
+ * - A null buffer does nothing; a null pathRef or *pathRef reads as an empty
+ *   path, which names no file (every setting keeps its default).
+ * - Executions may overlap: threads of a host may call it at the same time,
+ *   each with its own buffer. The module keeps nothing from one call to the
+ *   next and has no mutable state.
+ * - Each execution runs in round-to-nearest with subnormals kept and
+ *   exceptions masked, and gives the calling thread its floating-point state
+ *   back, status flags included.
+ *
+ * The module may be loaded and unloaded freely, any number of times: it
+ * holds nothing between calls, and unloading leaves nothing behind. (Unload
+ * it only when no call into it is running.) */
 typedef const char16_t* (*PluginNameKX7Fn)(void);
 typedef void (*PluginExecKX7Fn)(const char16_t* const* pathRef, void* buffer);
 

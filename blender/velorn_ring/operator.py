@@ -16,7 +16,7 @@ FLOAT32_MAX = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
 
 
 def identifier(key):
-    """The property's Python name for a settings key: "Aspect rate" gives
+    """The property's Python name for a settings key: a blank becomes an underscore, as in
     aspect_rate."""
     return key.lower().replace(" ", "_")
 

@@ -11,7 +11,7 @@
 #include "settings/SettingKeys.h"
 
 // A value of a key that has a meaning of its own, such as "65 by 17" for
-// the grid of "Aspect rate" 1.
+// the grid of aspect rate 1.
 struct NamedValue {
   int32_t Value;
   std::string Meaning;
