@@ -15,6 +15,7 @@
 #include "host/module/Execution.h"
 #include "host/module/ModuleLoader.h"
 #include "host/setup/SettingsFile.h"
+#include "host/setup/SettingsInput.h"
 #include "settings/SettingKeys.h"
 #include "settings/Utf16.h"
 #include "tests/TempDir.h"
@@ -143,7 +144,7 @@ TEST_F(MeshLibrary, BuildsTheHostsMesh) {
     for (double crease : {0.0, 30.0, 180.0}) {
       const auto path = Dir.Write("ring.ini", SettingsFile(values, u'.').second);
       const Grid grid = Run(path);
-      const Mesh mesh = BuildMesh(grid, SettingsUsed(PathText(path)), crease);
+      const Mesh mesh = BuildMesh(grid, SettingsInput(PathText(path)).Findings().Values, crease);
       VelornMeshResult* r = VelornMeshBuild(PathText(path).c_str(), &grid.Points[0].X, grid.RowCount,
                                             grid.ColumnCount, crease);
       ASSERT_EQ(r->Error, nullptr) << r->Error;
@@ -162,7 +163,7 @@ TEST_F(MeshLibrary, BuildsTheHostsMesh) {
           EXPECT_EQ(r->FaceUvs[6 * f + 2 * c + 1], double(mesh.FaceGridCorners[f][c][1]) / (grid.ColumnCount - 1));
         }
       std::string findings;
-      for (const std::string& w : MeshWarnings(grid, mesh, SettingsUsed(PathText(path)))) findings += w + "\n";
+      for (const std::string& w : MeshWarnings(grid, mesh, SettingsInput(PathText(path)).Findings().Values)) findings += w + "\n";
       EXPECT_EQ(r->Findings, findings) << values;
       VelornMeshFree(r);
     }
