@@ -78,11 +78,13 @@ std::string SettingsJson(const RingSettings& s) {
   for (const SettingKey& key : SettingKeys) {
     if (out.size() > 1) out += ", ";
     out += '"' + Utf16ToUtf8(key.Key) + "\": ";
-    switch (key.Rule) {
-      case SettingRule::Integer: out += std::to_string(s.*key.Integer); break;
-      case SettingRule::FloatingPoint: AppendDouble(out, s.*key.FloatingPoint); break;
-      case SettingRule::Boolean: out += s.*key.Boolean ? "1" : "0"; break;
-    }
+    struct Append {
+      std::string& Out;
+      void operator()(int32_t v) const { Out += std::to_string(v); }
+      void operator()(double v) const { AppendDouble(Out, v); }
+      void operator()(bool v) const { Out += v ? "1" : "0"; }
+    };
+    VisitField(key, s, Append{out});
   }
   return out + "}";
 }

@@ -80,32 +80,41 @@ std::string SettingHelp(const SettingKey& key) {
   return help;
 }
 
-const char* KindName(const SettingKey& key) {
-  switch (key.Rule) {
-    case SettingRule::Integer: return "integer";
-    case SettingRule::FloatingPoint: return "number";
-    case SettingRule::Boolean: break;
-  }
-  return "boolean";
+namespace {
+
+// The words for each kind of value.
+struct KindWords {
+  const char* Name;
+  const char* OptionValue;
+  const char* Accepts;
+};
+
+const KindWords& WordsOf(const SettingKey& key) {
+  struct Words {
+    const KindWords& operator()(int32_t) const {
+      static constexpr KindWords words{"integer", "N", "an integer from -2147483648 to 2147483647"};
+      return words;
+    }
+    const KindWords& operator()(double) const {
+      static constexpr KindWords words{"number", "X", "a finite number"};
+      return words;
+    }
+    const KindWords& operator()(bool) const {
+      static constexpr KindWords words{"boolean", "0|1", "0 or 1"};
+      return words;
+    }
+  };
+  const RingSettings any;
+  return VisitField(key, any, Words{});
 }
 
-const char* OptionValueName(const SettingKey& key) {
-  switch (key.Rule) {
-    case SettingRule::Integer: return "N";
-    case SettingRule::FloatingPoint: return "X";
-    case SettingRule::Boolean: break;
-  }
-  return "0|1";
-}
+}  // namespace
 
-std::string OptionAccepts(const SettingKey& key) {
-  switch (key.Rule) {
-    case SettingRule::Integer: return "an integer from -2147483648 to 2147483647";
-    case SettingRule::FloatingPoint: return "a finite number";
-    case SettingRule::Boolean: break;
-  }
-  return "0 or 1";
-}
+const char* KindName(const SettingKey& key) { return WordsOf(key).Name; }
+
+const char* OptionValueName(const SettingKey& key) { return WordsOf(key).OptionValue; }
+
+std::string OptionAccepts(const SettingKey& key) { return WordsOf(key).Accepts; }
 
 std::string ReasonText(const SettingKey& key, const ConvertWhy& why, char16_t decimalSeparator) {
   const bool real = key.Rule == SettingRule::FloatingPoint;
