@@ -281,14 +281,19 @@ def test_table(reports):
 
 
 def test_findings(reports):
-    """What velorn run warns of is the report line, a warning."""
+    """What velorn run warns of is in the report line, a warning. What it says
+    of its OBJ file's 32-bit readers it says of Blender, which holds 32-bit
+    floats too."""
     for name, values in [("flat", {"Type": -1}), ("no-thickness", {"R2": 0})]:
         if ARGS.only and name not in ARGS.only:
             continue
         _, warnings = host_mesh(name, values, 30)
         check(warnings, f"{name}: velorn run warns")
         add_ring(values, {}, reports)
-        check(reports.lines == [({"WARNING"}, "Velorn Ring: " + "; ".join(warnings))],
+        said = [re.sub(r"^output .*?\.obj: ", "", w).split(" (most programs")[0] for w in warnings]
+        check(len(reports.lines) == 1 and reports.lines[0][0] == {"WARNING"}
+              and reports.lines[0][1].startswith("Velorn Ring: ")
+              and all(s in reports.lines[0][1] for s in said),
               f"{name}: report {reports.lines}, velorn run warns {warnings}")
 
 
