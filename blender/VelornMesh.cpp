@@ -85,8 +85,11 @@ std::string Description() {
       k["min"] = -std::numeric_limits<double>::max();
       k["max"] = std::numeric_limits<double>::max();
     }
-    if (key.Integer == &RingSettings::AspectRate) k["choices"] = GridChoices();
-    if (key.Integer == &RingSettings::Columns) k["choices"] = SectionChoices();
+    if (key.Help != nullptr) k["help"] = key.Help;
+    if (key.Values == SettingValues::Numbers && key.Slider.Max > key.Slider.Min)
+      k["slider"] = {key.Slider.Min, key.Slider.Max};
+    if (key.Values == SettingValues::Grid) k["choices"] = GridChoices();
+    if (key.Values == SettingValues::Section) k["choices"] = SectionChoices();
     settings.push_back(k);
   }
   d["settings"] = settings;

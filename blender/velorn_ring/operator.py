@@ -44,7 +44,7 @@ def setting_property(setting):
     if kind == "integer":
         soft = setting.get("slider", [setting["min"], setting["max"]])
         return IntProperty(name=key, description=help_text, default=default, min=setting["min"], max=setting["max"],
-                           soft_min=soft[0], soft_max=soft[1])
+                           soft_min=int(soft[0]), soft_max=int(soft[1]))
     # Blender keeps 32-bit floats: the widest range they hold.
     low, high = max(setting["min"], -FLOAT32_MAX), min(setting["max"], FLOAT32_MAX)
     soft = setting.get("slider", [low, high])
