@@ -473,7 +473,9 @@ test('a signal to stop removes its files', { skip: wine ? 'no POSIX signals unde
 // server says so once, waits instead of spinning, and serves again once
 // connections close. Loopback only.
 test('a shortage of descriptors slows new clients and never spins',
-     { skip: wine ? 'descriptor limits are a POSIX matter' : false }, async () => {
+     { skip: wine ? 'descriptor limits are a POSIX matter'
+                  : process.env.VELORN_SANITIZED ? "Boost.System's error categories trip the sanitizer's vptr check"
+                  : false }, async () => {
   const child = spawn('bash', ['-c', 'ulimit -n 40 && exec "$0" view --port 0', host]);
   let output = '';
   child.stdout.on('data', data => { output += data; });
@@ -497,8 +499,14 @@ test('a shortage of descriptors slows new clients and never spins',
     assert.ok(ticks < 100, `${ticks} clock ticks of CPU in 2 s of idle connections: the server spins`);
     assert.equal(output.match(/cannot take a connection/g)?.length, 1, output);
     for (const socket of idle) socket.destroy();
-    const response = await fetch(new URL('/view.json', url));
-    assert.equal(response.status, 200);
+    // It serves again once it has taken the closed connections off its
+    // queue, after its pause: a slow (sanitized) build may need a few tries.
+    let response;
+    for (let attempt = 0; attempt < 30 && !response; ++attempt) {
+      response = await fetch(new URL('/view.json', url)).catch(() => undefined);
+      if (!response) await new Promise(resolve => setTimeout(resolve, 200));
+    }
+    assert.equal(response?.status, 200, output);
   } finally {
     child.kill();
     await exited;
