@@ -183,7 +183,7 @@ struct CommandLine {
       if (f.IsMesh) ups += std::string(ups.empty() ? "" : ", ") + std::string(f.Extension) + (f.Up == UpAxis::Y ? " y" : " z");
     Run->add_option("--up", UpText,
                     "the up axis of the mesh files, y or z: the ring lies flat across it (defaults: " + ups +
-                        "; glTF is Y-up by its specification, whatever --up says)")
+                        "; glTF is always Y-up, whatever --up says)")
         ->option_text("y|z");
     Run->add_option("--scale", ScaleText,
                     "millimetres per unit of the module's points, above 0 (default 1); the mesh files say "

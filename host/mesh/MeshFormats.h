@@ -36,7 +36,7 @@ struct MeshFormat {
   bool Float32Points;
   bool IsMesh;   // false: the module's grid, not a mesh (no up axis, no size)
   UpAxis Up;     // the default
-  bool UpFixed;  // set by the format's specification: --up does not change it
+  bool UpFixed;  // the format itself fixes its up axis: --up does not change it
   std::string (*Write)(const MeshExport&);
 };
 

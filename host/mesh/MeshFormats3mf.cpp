@@ -1,4 +1,4 @@
-// 3D Manufacturing Format (3MF core specification): an OPC package, a zip
+// 3D Manufacturing Format (3MF core): an OPC package, a zip
 // of three parts, [Content_Types].xml, _rels/.rels and 3D/3dmodel.model.
 // The model is in millimetres: one object, named after the ring, of the
 // welded points and the mesh's triangles, in the ring's gold (a base
