@@ -73,41 +73,60 @@ void SweepRingOnly(benchmark::State& state) {
 }
 
 // Floor (a): one open, read and close of the settings file.
-void FloorFileRead(benchmark::State& state) {
-  const SettingsFile file(0, 0);
-  const std::string path = file.Path.string();
+ssize_t ReadFileOnce(const std::string& path) {
   char bytes[4096];
-  for (auto _ : state) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t n = read(fd, bytes, sizeof bytes);
-    close(fd);
-    benchmark::DoNotOptimize(n);
-  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t n = read(fd, bytes, sizeof bytes);
+  close(fd);
+  return n;
 }
 
 // Floor (b): a sine and cosine per distinct section angle and per row angle
-// (ring and winding), and the points stored; arguments: AspectRate.
-void FloorTrigAndStore(benchmark::State& state) {
-  const int n = Rows(static_cast<int>(state.range(0))), m = Columns(static_cast<int>(state.range(0)));
+// (ring and winding), and the points stored.
+void TrigAndStore(int aspect, unsigned char* buffer) {
+  const int n = Rows(aspect), m = Columns(aspect);
   const double a = 20.0 / 128, b = 10.0 / 128, c = 0.9921875 - (a + b);
-  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
   double sinPhi[32], cosPhi[32];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(buffer.data());
+  benchmark::DoNotOptimize(buffer);
+  for (int j = 0; j < m - 1; ++j) {
+    const double phi = (j * TwoPi) / (m - 1);
+    sinPhi[j] = std::sin(phi), cosPhi[j] = std::cos(phi);
+  }
+  for (int i = 0; i < n - 1; ++i) {
+    const double theta = (TwoPi / (n - 1)) * i, psi = theta;
+    const double st = std::sin(theta), ct = std::cos(theta);
+    const double rho0 = c + a * std::sin(psi), z0 = a * std::cos(psi);
     for (int j = 0; j < m - 1; ++j) {
-      const double phi = (j * TwoPi) / (m - 1);
-      sinPhi[j] = std::sin(phi), cosPhi[j] = std::cos(phi);
+      const double rho = rho0 + b * sinPhi[j];
+      ShapeSetPoint(buffer, i, j, Dbl3D{rho * st, rho * ct, z0 + b * cosPhi[j]});
     }
-    for (int i = 0; i < n - 1; ++i) {
-      const double theta = (TwoPi / (n - 1)) * i, psi = theta;
-      const double st = std::sin(theta), ct = std::cos(theta);
-      const double rho0 = c + a * std::sin(psi), z0 = a * std::cos(psi);
-      for (int j = 0; j < m - 1; ++j) {
-        const double rho = rho0 + b * sinPhi[j];
-        ShapeSetPoint(buffer.data(), i, j, Dbl3D{rho * st, rho * ct, z0 + b * cosPhi[j]});
-      }
-    }
-    benchmark::ClobberMemory();
+  }
+  benchmark::ClobberMemory();
+}
+
+void FloorFileRead(benchmark::State& state) {
+  const SettingsFile file(0, 0);
+  const std::string path = file.Path.string();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFileOnce(path));
+}
+
+// Arguments: AspectRate.
+void FloorTrigAndStore(benchmark::State& state) {
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  for (auto _ : state) TrigAndStore(static_cast<int>(state.range(0)), buffer.data());
+}
+
+// Both floors one after the other, as an execution meets them: the points
+// are stored after the system calls of the read, which leave the caches and
+// the address translations colder than a loop of (b) alone finds them.
+void FloorSequence(benchmark::State& state) {
+  const int aspect = static_cast<int>(state.range(0));
+  const SettingsFile file(aspect, 0);
+  const std::string path = file.Path.string();
+  std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadFileOnce(path));
+    TrigAndStore(aspect, buffer.data());
   }
 }
 
@@ -196,6 +215,7 @@ BENCHMARK(ReadSettingsOnly);
 BENCHMARK(SweepRingOnly)->Apply(Grids)->ArgNames({"aspect", "columns"});
 BENCHMARK(FloorFileRead);
 BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
+BENCHMARK(FloorSequence)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
 #define VELORN_TRIG_BENCHMARK(Kind, F, Label)                                                    \
   BENCHMARK(Kind<F, false>)->Name(Label)->DenseRange(0, Ranges - 1)->ArgName("range"); \
   BENCHMARK(Kind<F, true>)->Name(Label "Latency")->DenseRange(0, Ranges - 1)->ArgName("range")
