@@ -27,10 +27,14 @@ class ModuleFloatingPointState {
     // Doubles are SSE2 arithmetic here; the x87 unit serves only the odd
     // C-library routine (MinGW's, some of its mathematics), which gets its
     // platform's default control word: round-to-nearest, exceptions masked.
-    // fnstenv saves the control and status words (and masks exceptions).
-    asm volatile("fnstenv %0" : "=m"(HostX87));
-    const uint16_t control = ModuleX87Control;
-    asm volatile("fldcw %0" : : "m"(control));
+    // The two words are saved on their own, which costs little; the whole
+    // environment is stored and loaded only where it must be.
+    asm volatile("fnstcw %0" : "=m"(HostX87Control));
+    asm volatile("fnstsw %0" : "=m"(HostX87Status));
+    if (HostX87Control != ModuleX87Control) {
+      const uint16_t control = ModuleX87Control;
+      asm volatile("fldcw %0" : : "m"(control));
+    }
 #else
     std::fegetenv(&HostEnvironment);
     std::fesetenv(FE_DFL_ENV);
@@ -38,7 +42,20 @@ class ModuleFloatingPointState {
   }
   ~ModuleFloatingPointState() {
 #if defined(__x86_64__) || defined(_M_X64)
-    asm volatile("fldenv %0" : : "m"(HostX87));
+    // An x87 instruction of the module's has changed the status word (its
+    // flags, condition codes or stack top): the environment, with the
+    // host's two words put back in it, restores it exactly.
+    uint16_t status;
+    asm volatile("fnstsw %0" : "=m"(status));
+    if (status != HostX87Status) {
+      X87Environment environment;
+      asm volatile("fnstenv %0" : "=m"(environment));
+      environment.Words[0] = HostX87Control;
+      environment.Words[2] = HostX87Status;
+      asm volatile("fldenv %0" : : "m"(environment));
+    } else if (HostX87Control != ModuleX87Control) {
+      asm volatile("fldcw %0" : : "m"(HostX87Control));
+    }
     _mm_setcsr(HostMxcsr);
 #else
     std::fesetenv(&HostEnvironment);
@@ -60,10 +77,14 @@ class ModuleFloatingPointState {
 #endif
 
  private:
+  // The 28-byte protected-mode environment: the control word first, the
+  // status word third.
+  struct X87Environment {
+    uint16_t Words[14];
+  };
   unsigned HostMxcsr;
-  struct {
-    uint16_t Words[14];  // the 28-byte protected-mode environment
-  } HostX87;
+  uint16_t HostX87Control;
+  uint16_t HostX87Status;
 #else
  private:
   std::fenv_t HostEnvironment;

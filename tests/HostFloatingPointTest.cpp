@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Velorn/FloatingPointState.h"
 #include "host/module/ModuleLoader.h"
 #include "tests/ShapeBufferFixture.h"
 
@@ -22,6 +23,7 @@ struct HostState {
   const char* Name;
   unsigned Mxcsr;
   uint16_t X87Control;
+  uint16_t X87Flags = 0;  // x87 exception flags the host has raised
 };
 
 // MXCSR: flags in bits 0-5, denormals-are-zero 6, exception masks 7-12,
@@ -41,7 +43,16 @@ constexpr HostState States[] = {
     {"the host's own status flags", Default | 0x003F, X87Default},
     {"x87 round up, 24-bit precision", Default, 0x087F},
     {"everything at once", 0x4000 | 0x8040 | 0x0021, 0x0C7F},
+    {"the host's own x87 flags", Default, X87Default, 0x0021},
 };
+
+// Sets the x87 status word's exception flags (bits 0-5) to flags.
+void SetX87Flags(uint16_t flags) {
+  uint16_t environment[14];
+  asm volatile("fnstenv %0" : "=m"(environment));
+  environment[2] = static_cast<uint16_t>((environment[2] & ~0x3F) | flags);
+  asm volatile("fldenv %0" : : "m"(environment));
+}
 
 struct After {
   unsigned Mxcsr;
@@ -57,6 +68,7 @@ struct After {
   uint16_t savedX87;
   asm volatile("fnstcw %0" : "=m"(savedX87));
   asm volatile("fnclex");
+  SetX87Flags(state.X87Flags);
   const uint16_t control = state.X87Control;
   asm volatile("fldcw %0" : : "m"(control));
   _mm_setcsr(state.Mxcsr);
@@ -89,7 +101,7 @@ TEST(HostFloatingPoint, EveryStateGivesTheSameBytesAndGetsItselfBack) {
       const std::string where = std::string(state.Name) + ", " + entry.path().filename().string();
       EXPECT_EQ(after.Mxcsr, state.Mxcsr) << where;
       EXPECT_EQ(after.X87Control, state.X87Control) << where;
-      EXPECT_EQ(after.X87Status & 0x3F, 0) << where;
+      EXPECT_EQ(after.X87Status & 0x3F, state.X87Flags) << where;
       if (expected.empty())
         expected = host.Bytes;
       else
@@ -97,6 +109,37 @@ TEST(HostFloatingPoint, EveryStateGivesTheSameBytesAndGetsItselfBack) {
     }
   }
   EXPECT_GT(files, 30);
+}
+
+// The module's own x87 work (a C-library routine's, on some platforms)
+// changes the status word; the host gets its own back, control word and
+// flags, and the module's work ran under the module's control word.
+TEST(HostFloatingPoint, X87WorkInsideAnExecutionLeavesTheHostsWords) {
+  for (const uint16_t hostControl : {X87Default, uint16_t{0x0C7F}}) {
+    uint16_t savedControl;
+    asm volatile("fnstcw %0" : "=m"(savedControl));
+    asm volatile("fnclex");
+    asm volatile("fldcw %0" : : "m"(hostControl));
+    SetX87Flags(0x0010);  // underflow, the host's
+    uint16_t inside = 0;
+    {
+      const ModuleFloatingPointState state;
+      asm volatile("fnstcw %0" : "=m"(inside));
+      // 1 / 0: the zero-divide flag, masked; the stack as it was.
+      double quotient;
+      asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstpl %0" : "=m"(quotient));
+      EXPECT_TRUE(quotient > 1e308);
+    }
+    uint16_t control, status;
+    asm volatile("fnstcw %0" : "=m"(control));
+    asm volatile("fnstsw %0" : "=m"(status));
+    asm volatile("fnclex");
+    asm volatile("fldcw %0" : : "m"(savedControl));
+    EXPECT_EQ(inside, ModuleFloatingPointState::ModuleX87Control);
+    EXPECT_EQ(control, hostControl);
+    EXPECT_EQ(status & 0x3F, 0x0010);
+    EXPECT_EQ(status & 0x3800, 0) << "the stack top moved";
+  }
 }
 
 }  // namespace
