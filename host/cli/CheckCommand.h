@@ -3,10 +3,12 @@
 
 #include <string>
 
-// velorn check's exit codes.
-constexpr int CheckClean = 0;       // every key present was used, and the surface is sound
-constexpr int CheckFindings = 1;    // something is not used as written, or the surface is not sound
-constexpr int CheckUnreadable = 2;  // the file cannot be read (a usage mistake exits 2 too)
+#include "host/common/ExitStatus.h"
+
+// velorn check's exit codes: what each means is in ExitStatus.h.
+constexpr int CheckClean = ExitDone.Code;
+constexpr int CheckFindings = ExitFailed.Code;
+constexpr int CheckUnreadable = ExitMistake.Code;
 
 // Prints the findings for the settings file at path (anything readable;
 // "-" standard input), those of its surface last ("surface: ", as velorn
