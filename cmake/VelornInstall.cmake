@@ -9,6 +9,10 @@
 #   CMake package lib/cmake/Velorn                 the same
 #   example       share/doc/velorn-dev/examples    examples
 #   README etc.   share/doc/velorn                 the top folder
+#   manual page   share/man/man1/velorn.1.gz
+#   completions   share/bash-completion/completions/velorn,
+#                 share/zsh/vendor-completions/_velorn,
+#                 share/fish/vendor_completions.d/velorn.fish
 #
 # Components: Velorn (the module, the test host and their documents),
 # Development (headers, CMake package, sample host; the package velorn-dev
@@ -54,17 +58,41 @@ if(WIN32)
   install(FILES $<TARGET_FILE:velorn>.pdb DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Debug)
 endif()
 
-install(FILES uCSType/uCSType.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uCSType COMPONENT ${VELORN_DEV_COMPONENT})
-install(FILES uDbl3D/uDbl3D.h DESTINATION ${VELORN_INCLUDE_DESTINATION}/uDbl3D COMPONENT ${VELORN_DEV_COMPONENT})
-install(FILES examples/host.c examples/CMakeLists.txt examples/ring.ini
-  DESTINATION ${VELORN_EXAMPLE_DESTINATION} COMPONENT ${VELORN_DEV_COMPONENT})
+# Installs a text file of the sources (RENAME: under another name); on
+# Windows a copy with Windows line ends (CR LF), made by the build.
+function(velorn_install_text source destination component)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" RENAME "")
+  get_filename_component(name ${source} NAME)
+  if(arg_RENAME)
+    set(name ${arg_RENAME})
+  endif()
+  if(WIN32)
+    set(copy ${PROJECT_BINARY_DIR}/crlf/${destination}/${name})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source} -DOUTPUT=${copy}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CrlfText.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/CrlfText.cmake VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY VELORN_CRLF_TEXTS ${copy})
+    install(FILES ${copy} DESTINATION ${destination} COMPONENT ${component})
+  else()
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name} COMPONENT ${component})
+  endif()
+endfunction()
+
+velorn_install_text(uCSType/uCSType.h ${VELORN_INCLUDE_DESTINATION}/uCSType ${VELORN_DEV_COMPONENT})
+velorn_install_text(uDbl3D/uDbl3D.h ${VELORN_INCLUDE_DESTINATION}/uDbl3D ${VELORN_DEV_COMPONENT})
+foreach(example host.c CMakeLists.txt ring.ini)
+  velorn_install_text(examples/${example} ${VELORN_EXAMPLE_DESTINATION} ${VELORN_DEV_COMPONENT})
+endforeach()
 # The users' README, the licence, the notices of what the binaries embed and
 # the changes.
 if(WIN32)
-  install(FILES docs/README-package.md DESTINATION . RENAME README.md COMPONENT Velorn)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT Velorn)
-  install(FILES THIRD-PARTY-NOTICES DESTINATION . RENAME THIRD-PARTY-NOTICES.txt COMPONENT Velorn)
-  install(FILES CHANGELOG.md DESTINATION . COMPONENT Velorn)
+  velorn_install_text(docs/README-package.md . Velorn RENAME README.md)
+  velorn_install_text(LICENSE . Velorn RENAME LICENSE.txt)
+  velorn_install_text(THIRD-PARTY-NOTICES . Velorn RENAME THIRD-PARTY-NOTICES.txt)
+  velorn_install_text(CHANGELOG.md . Velorn)
+  get_property(texts GLOBAL PROPERTY VELORN_CRLF_TEXTS)
+  add_custom_target(velorn_windows_texts ALL DEPENDS ${texts})
 else()
   install(FILES docs/README-package.md DESTINATION ${VELORN_DOC_DESTINATION} RENAME README.md COMPONENT Velorn)
   install(FILES LICENSE THIRD-PARTY-NOTICES CHANGELOG.md DESTINATION ${VELORN_DOC_DESTINATION} COMPONENT Velorn)
@@ -95,6 +123,15 @@ else()
     install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Velorn)
   else()
     message(STATUS "No manual page: help2man is not installed (scripts/install-deps build installs it)")
+  endif()
+  # The shells' completions, each where its shell looks for them.
+  if(TARGET velorn_completions)
+    install(FILES ${VELORN_COMPLETIONS}/velorn DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+      COMPONENT Velorn)
+    install(FILES ${VELORN_COMPLETIONS}/_velorn DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions
+      COMPONENT Velorn)
+    install(FILES ${VELORN_COMPLETIONS}/velorn.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d
+      COMPONENT Velorn)
   endif()
 endif()
 
