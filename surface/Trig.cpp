@@ -37,7 +37,8 @@
 //    branches but the rounding test's: the sine or cosine lane of the rough
 //    evaluation picked by the table row's order, the signs of quadrant and
 //    argument carried by the table's values; Sin and Cos evaluate the one
-//    lane they need, SinCos both and places them by masks.
+//    lane they need, SinCos both and places them by masks. Below 1.5, in the
+//    first quadrant, Sin and Cos take the row's values as they stand.
 #include "surface/Trig.h"
 
 #include <bit>
@@ -332,14 +333,29 @@ inline constexpr uint64_t SignBit = uint64_t{1} << 63;
 // angle 0, where it is exact.
 inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 
+// The rough evaluation of one lane of RoughBoth from the table's value a + al
+// and its derivative d + dl at the table angle, signs included: the same
+// operations on the same values, so the bits are those of the pair's lane.
+// False where the rounding test cannot decide.
+[[gnu::always_inline]] inline bool RoughLane(const Reduced& r, double a, double al, double d, double dl, double& value) {
+  const double bh = r.Bh, bl = r.Bl;
+  const SmallAngle e = Expand(bh, bl);
+  const double p = d * bh;
+  const double hi = a + p;
+  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
+  // The bound of RoughBoth, doubled by its factors (exactly).
+  const double twice = std::fabs(hi) * (2 * QuickErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
+  const double lower = hi + (lo - twice), upper = hi + (lo + twice);
+  value = lower;
+  return lower == upper;
+}
+
 // (-1)^negative sin(x + quarter pi / 2) from the rough evaluation of one
-// lane, without branches: the lane of RoughBoth that holds it, the same
-// operations on the same values. The cosine's lane is the sine's with S, C
-// turned to C, -S; a lower quadrant, or negative, negates the table's
-// values and with them every term, exactly (round-to-nearest is
-// symmetric), so the bits are those of the pair's lane, negated; the table
-// side waits for the index only, not for b. False where the rounding test
-// cannot decide.
+// lane, without branches: the lane of RoughBoth that holds it. The cosine's
+// lane is the sine's with S, C turned to C, -S; a lower quadrant, or
+// negative, negates the table's values and with them every term, exactly
+// (round-to-nearest is symmetric), so the bits are those of the pair's
+// lane, negated; the table side waits for the index only, not for b.
 [[gnu::always_inline]] inline bool RoughOne(const Reduced& r, int quarter, int negative, double& value) {
   // The row's place of the value (the derivative's is the other pair), and
   // for quadrant and negative the sign bits of value and derivative, taken
@@ -356,16 +372,18 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const double al = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(valueAt + 1), valueSign));
   const double d = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt), derivativeSign));
   const double dl = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt + 1), derivativeSign));
-  const double bh = r.Bh, bl = r.Bl;
-  const SmallAngle e = Expand(bh, bl);
-  const double p = d * bh;
-  const double hi = a + p;
-  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
-  // The bound of RoughBoth, doubled by its factors (exactly).
-  const double twice = std::fabs(hi) * (2 * QuickErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
-  const double lower = hi + (lo - twice), upper = hi + (lo + twice);
-  value = lower;
-  return lower == upper;
+  return RoughLane(r, a, al, d, dl, value);
+}
+
+// Below FirstQuadrantLimit the table angle lies in the first quadrant
+// (round(x / step) < 512, as pi / 2 is 512 steps): sin x and cos x take
+// the row's values as they stand, S and C, C and -S, and the sine's sign is
+// x's, given to the result afterwards (the same bits, negated).
+inline constexpr double FirstQuadrantLimit = 1.5;
+
+[[gnu::always_inline]] inline bool RoughFirstQuadrant(const Reduced& r, bool cosine, double& value) {
+  const double* row = AngleTable[r.Index];
+  return cosine ? RoughLane(r, row[2], row[3], -row[0], -row[1], value) : RoughLane(r, row[0], row[1], row[2], row[3], value);
 }
 
 // sin x and cos x for x > 0 from the rough evaluation of the pair, placed
@@ -533,6 +551,11 @@ double Sin(double x) {
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
+  if (magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit)) {
+    if (!trig::RoughFirstQuadrant(r, false, v)) [[unlikely]]
+      return trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
+    return trig::FlipSign(v, x);
+  }
   if (!trig::RoughOne(r, 0, static_cast<int>(bits >> 63), v)) [[unlikely]]
     return trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
   return v;
@@ -545,7 +568,9 @@ double Cos(double x) {
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
-  if (!trig::RoughOne(r, 1, 0, v)) [[unlikely]]
+  const bool decided = magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit) ? trig::RoughFirstQuadrant(r, true, v)
+                                                                                     : trig::RoughOne(r, 1, 0, v);
+  if (!decided) [[unlikely]]
     return trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
   return v;
 }
