@@ -38,7 +38,7 @@
 //    evaluation picked by the table row's order, the signs of quadrant and
 //    argument carried by the table's values; Sin and Cos evaluate the one
 //    lane they need, SinCos both and places them by masks. Below 1.5, in the
-//    first quadrant, Sin and Cos take the row's values as they stand.
+//    first quadrant, they take the row's values as they stand.
 #include "surface/Trig.h"
 
 #include <bit>
@@ -379,8 +379,6 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // (round(x / step) < 512, as pi / 2 is 512 steps): sin x and cos x take
 // the row's values as they stand, S and C, C and -S, and the sine's sign is
 // x's, given to the result afterwards (the same bits, negated).
-inline constexpr double FirstQuadrantLimit = 1.5;
-
 [[gnu::always_inline]] inline bool RoughFirstQuadrant(const Reduced& r, bool cosine, double& value) {
   const double* row = AngleTable[r.Index];
   return cosine ? RoughLane(r, row[2], row[3], -row[0], -row[1], value) : RoughLane(r, row[0], row[1], row[2], row[3], value);
@@ -405,6 +403,16 @@ inline constexpr double FirstQuadrantLimit = 1.5;
   const Pair result = reinterpret_cast<Pair>(placed ^ signs);
   sine = result[0];
   cosine = result[1];
+  return (equal[0] & equal[1]) != 0;
+}
+
+// RoughPlaced below FirstQuadrantLimit: the sine in lane 0 and the cosine in
+// lane 1 as they stand, the sine with x's sign.
+[[gnu::always_inline]] inline bool RoughFirstQuadrantPair(const Reduced& r, double x, double& sine, double& cosine) {
+  const Tested t = Test(RoughBoth(r));
+  sine = FlipSign(t.Lower[0], x);
+  cosine = t.Lower[1];
+  const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   return (equal[0] & equal[1]) != 0;
 }
 
@@ -581,7 +589,10 @@ void SinCos(double x, double& sine, double& cosine) {
     return trig::SinCosApart(x, sine, cosine);
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
-  if (!trig::RoughPlaced(r, x, sine, cosine)) [[unlikely]] {
+  const bool decided = magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit)
+                           ? trig::RoughFirstQuadrantPair(r, x, sine, cosine)
+                           : trig::RoughPlaced(r, x, sine, cosine);
+  if (!decided) [[unlikely]] {
     sine = trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
     cosine = trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
   }

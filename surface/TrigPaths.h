@@ -28,6 +28,10 @@ struct RoughResult {
 RoughResult RoughSin(double x);
 RoughResult RoughCos(double x);
 
+// Below this magnitude the fast path takes its table's values without the
+// quadrant's signs.
+inline constexpr double FirstQuadrantLimit = 1.5;
+
 // Any finite x: the correctly rounded sine or cosine from a multi-word
 // fixed-point evaluation; slow.
 double SlowSin(double x);

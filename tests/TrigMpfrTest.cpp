@@ -141,7 +141,8 @@ TEST(TrigMpfr, GridAnglesCorrectlyRounded) {
 }
 
 // Random arguments: log-uniform and uniform in the fast range, log-uniform
-// beyond it, both signs; and neighbours of the fast range's ends.
+// beyond it, both signs; and neighbours of the fast range's ends and of the
+// limit of its first-quadrant path.
 TEST(TrigMpfr, RandomArgumentsCorrectlyRounded) {
   std::mt19937_64 random(20261214);
   std::vector<double> angles;
@@ -150,7 +151,7 @@ TEST(TrigMpfr, RandomArgumentsCorrectlyRounded) {
     const double x = n % 3 == 0 ? std::exp2(-30 + unit * 64) : n % 3 == 1 ? unit * 0x1p34 : std::exp2(34 + unit * 989);
     angles.push_back((n & 4) != 0 ? -x : x);
   }
-  for (const double edge : {0x1p-27, 0x1p-26, 0x1p34}) {
+  for (const double edge : {0x1p-27, 0x1p-26, trig::FirstQuadrantLimit, 0x1p34}) {
     double below = edge, above = edge;
     for (int n = 0; n < 200; ++n) {
       below = std::nextafter(below, 0.0);
