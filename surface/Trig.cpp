@@ -308,15 +308,18 @@ struct RoughPair {
 // The test on the bound doubled, to cover the test's own roundings: where
 // the lanes of Lower and Upper agree, that is the correctly rounded value.
 // Lo may be up to 2^-51 of Hi: its rounding with the bound stays far below
-// the doubling.
+// the doubling. Rounded, Hi + Lo, is that value too where they agree:
+// rounding is monotonic, so it lies between Lower and Upper; it waits for
+// one addition after Lo, and the test is off the result's path.
 struct Tested {
   Pair Lower;
   Pair Upper;
+  Pair Rounded;
 };
 
 [[gnu::always_inline]] inline Tested Test(const RoughPair& y) {
   const Pair twice = y.Bound * 2.0;
-  return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice)};
+  return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice), y.Hi + y.Lo};
 }
 
 inline constexpr uint64_t SignBit = uint64_t{1} << 63;
@@ -346,7 +349,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   // The bound of RoughBoth, doubled by its factors (exactly).
   const double twice = std::fabs(hi) * (2 * QuickErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
   const double lower = hi + (lo - twice), upper = hi + (lo + twice);
-  value = lower;
+  value = hi + lo;  // the rounding of lower and upper where they agree (Test)
   return lower == upper;
 }
 
@@ -396,8 +399,8 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const Tested t = Test(RoughBoth(r));
   const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   const int quadrant = (r.Index >> 9) & 3;
-  const PairBits lower = reinterpret_cast<PairBits>(t.Lower);
-  const PairBits swapped = reinterpret_cast<PairBits>(_mm_shuffle_pd(t.Lower, t.Lower, 1));
+  const PairBits lower = reinterpret_cast<PairBits>(t.Rounded);
+  const PairBits swapped = reinterpret_cast<PairBits>(_mm_shuffle_pd(t.Rounded, t.Rounded, 1));
   const PairBits placed = (lower & ~swap[quadrant]) | (swapped & swap[quadrant]);
   const PairBits signs = negate[quadrant] ^ (reinterpret_cast<PairBits>(Pair{sign, 0.0}) & PairBits{S, 0});
   const Pair result = reinterpret_cast<Pair>(placed ^ signs);
@@ -410,8 +413,8 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // lane 1 as they stand, the sine with x's sign.
 [[gnu::always_inline]] inline bool RoughFirstQuadrantPair(const Reduced& r, double x, double& sine, double& cosine) {
   const Tested t = Test(RoughBoth(r));
-  sine = FlipSign(t.Lower[0], x);
-  cosine = t.Lower[1];
+  sine = FlipSign(t.Rounded[0], x);
+  cosine = t.Rounded[1];
   const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   return (equal[0] & equal[1]) != 0;
 }
