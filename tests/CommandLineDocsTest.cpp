@@ -187,13 +187,24 @@ TEST(ShellCompletion, FishOffersWhatTheCommandLineTakes) {
   }
 }
 
-TEST(ShellCompletion, ZshLoadsItForVelorn) {
+TEST(ShellCompletion, ZshOffersWhatTheCommandLineTakes) {
   EXPECT_EQ(Output("zsh -n " + ShellQuoted(Completions + "/_velorn") + " && echo parsed"), "parsed\n");
-  // compinit reads the #compdef line: the function completes velorn.
-  EXPECT_EQ(Output("zsh -f -c 'fpath=($1 $fpath); autoload -Uz compinit; compinit -u -D; print -r -- $_comps[velorn]' "
-                   "zsh " +
-                   ShellQuoted(Completions)),
-            "_velorn\n");
+  // On a terminal of its own, with compinit, which registers the file by its
+  // #compdef line: one zsh for every case.
+  const Folder folder;
+  const std::vector<CompletionCase> cases = Cases();
+  std::string command = "timeout 120 zsh -f " + ShellQuoted(VELORN_ZSH_COMPLETION) + " " + ShellQuoted(Completions) +
+                        " " + ShellQuoted(folder.Path.string());
+  for (const CompletionCase& c : cases) command.append(" ").append(ShellQuoted(Joined(c.Words, " ")));
+  std::vector<std::set<std::string>> offered(1);
+  for (const std::string& candidate : Offered(Output(command))) {
+    if (candidate == "--")
+      offered.emplace_back();
+    else
+      offered.back().insert(candidate);
+  }
+  ASSERT_EQ(offered.size(), cases.size() + 1);
+  for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(offered[k], cases[k].Offered) << cases[k].Name;
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ std::string ZshCompletion(const CommandLine& line) {
   s += "    case $words[1] in\n";
   for (const ShellCommand& c : CommandsOf(line)) {
     s += "      " + c.Name + ")\n";
-    s += "        _arguments" + specs(c.Options, "          ");
+    s += "        _arguments -S" + specs(c.Options, "          ");  // -S: "--" ends the options
     if (c.TakesArgument) s += " \\\n          " + Quoted((c.ArgumentRequired ? "1:" : "1::") + Escaped(c.ArgumentName, ":") + ":" + ZshAction(c.Argument));
     s += " && ret=0\n";
     s += "        ;;\n";
