@@ -94,10 +94,12 @@ TEST(ManualPage, ShowsEveryCommandOptionExitCodeAndSettingsKey) {
       EXPECT_NE(section.find(" " + std::to_string(status.Code) + " " + meaning), std::string::npos) << meaning;
 }
 
-// A folder of files to complete: settings files, another file, a folder.
+// A folder of files to complete: a settings file, a module, another file,
+// a folder.
 struct Folder : TempDir {
   Folder() {
     Write("ring.ini", "[Setup]\n");
+    Write("Velorn.qdx", "");
     Write("notes.txt", "");
     std::filesystem::create_directory(Path / "rings");
   }
@@ -129,7 +131,8 @@ std::vector<CompletionCase> Cases() {
       {"settings files and folders", {"velorn", "check", ""}, {"ring.ini", "rings"}, true},
       {"settings files after --", {"velorn", "run", "--", ""}, {"ring.ini", "rings"}, true},
       {"a settings file to write", {"velorn", "settings", "-o", ""}, {"ring.ini", "rings"}, true},
-      {"any output file", {"velorn", "run", "ring.ini", "-o", ""}, {"ring.ini", "notes.txt", "rings"}},
+      {"a module", {"velorn", "run", "--module", ""}, {"Velorn.qdx", "rings"}, true},
+      {"any output file", {"velorn", "run", "ring.ini", "-o", ""}, {"ring.ini", "Velorn.qdx", "notes.txt", "rings"}},
       {"formats", {"velorn", "run", "ring.ini", "--format", ""}, formats},
   };
 }

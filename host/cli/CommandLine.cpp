@@ -135,7 +135,6 @@ bool StandardOutputFlushed() {
 CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
   App.allow_extras();
   App.set_version_flag("--version", "velorn " VELORN_VERSION);
-  App.footer(ExitStatusText("Exit status", false) + ExitStatusText("Exit status of check", true));
   const auto files = [&](CLI::Option* option, std::string extension) {
     Completions[option] = {Completion::Kind::Files, std::move(extension), {}};
     return option;
@@ -240,6 +239,8 @@ CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
       ->option_text("ADDRESS");
 
   for (CLI::App* command : App.get_subcommands({})) command->allow_extras();
+  // Set last: a command made later would take it as its own.
+  App.footer(ExitStatusText("Exit status", false) + ExitStatusText("Exit status of check", true));
 }
 
 CLI::App* CommandLine::Given() {
