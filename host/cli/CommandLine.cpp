@@ -107,8 +107,8 @@ void SetFromOption(const SettingKey& key, const std::string& text, RingSettings&
 // The --up values, by axis.
 constexpr std::pair<const char*, UpAxis> UpValues[] = {{"y", UpAxis::Y}, {"z", UpAxis::Z}};
 
-// The values a setting's option offers a shell: a boolean's two, or those a
-// key names ("65 by 17" for aspect rate 1); none for plain numbers.
+// The values a setting's option offers a shell: a boolean's two, or the
+// values a key names (aspect rate 1: 65 by 17); none for plain numbers.
 std::vector<std::string> OfferedValues(const SettingKey& key) {
   if (key.Rule == SettingRule::Boolean) return {"0", "1"};
   std::vector<std::string> values;
@@ -143,9 +143,10 @@ CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
     if (!offered.empty()) Completions[option] = {Completion::Kind::Values, "", std::move(offered)};
     return option;
   };
-  const std::string moduleHelp = "the module to load (default: Velorn.qdx beside velorn, else the installed one)";
+  const std::string module = ModuleFileName;
+  const std::string moduleHelp = "the module to load (default: " + module + " beside velorn, else the installed one)";
   const auto addModule = [&](CLI::App* command) {
-    files(command->add_option("--module", ModulePath, moduleHelp)->option_text("M"), "qdx");
+    files(command->add_option("--module", ModulePath, moduleHelp)->option_text("M"), module.substr(module.rfind('.') + 1));
   };
   const auto addSettings = [&](CLI::App* command, std::string& path, const std::string& help, bool required) {
     CLI::Option* option = command->add_option("settings", path, help);

@@ -100,7 +100,7 @@ std::string ExecutableDirectory() {
 }
 
 std::string DefaultModulePath() {
-  const std::string beside = ExecutableDirectory() + "Velorn.qdx";
+  const std::string beside = ExecutableDirectory() + ModuleFileName;
 #ifdef VELORN_MODULE_FROM_HOST
 #ifdef _WIN32
   const std::u16string wide = Utf8ToUtf16(beside);
@@ -112,7 +112,7 @@ std::string DefaultModulePath() {
   struct stat status;
   const bool there = stat(beside.c_str(), &status) == 0 || errno != ENOENT;
 #endif
-  if (!there) return ExecutableDirectory() + VELORN_MODULE_FROM_HOST "/Velorn.qdx";
+  if (!there) return ExecutableDirectory() + VELORN_MODULE_FROM_HOST "/" + ModuleFileName;
 #endif
   return beside;
 }

@@ -33,6 +33,9 @@ class LoadedModule {
 // The directory of the running executable, with a trailing separator.
 std::string ExecutableDirectory();
 
-// The module a host uses when it names none: the Velorn.qdx beside the
-// executable (a build), else the one where the installation puts it.
+// The module's file name, on every platform.
+inline constexpr const char* ModuleFileName = "Velorn.qdx";
+
+// The module a host uses when it names none: the one beside the executable
+// (a build), else the one where the installation puts it.
 std::string DefaultModulePath();
