@@ -53,9 +53,17 @@ else()
   install(TARGETS velorn_module LIBRARY DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)
 endif()
 install(TARGETS velorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Velorn)
+# The debug information of the installed binaries (the Debug component):
+# PDBs beside the binaries on Windows; elsewhere the binaries are stripped and
+# their debug information goes to the system's debug folder, where gdb finds
+# it by the binary's build ID.
 if(WIN32)
   install(FILES $<TARGET_FILE:velorn_module>.pdb DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Debug)
   install(FILES $<TARGET_FILE:velorn>.pdb DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Debug)
+else()
+  foreach(target velorn_module velorn)
+    install(DIRECTORY ${VELORN_DEBUG_TREES}/${target}/ DESTINATION lib/debug COMPONENT Debug)
+  endforeach()
 endif()
 
 # Installs a text file of the sources (RENAME: under another name); on
@@ -104,7 +112,8 @@ else()
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${debian_changelog} -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake VERBATIM)
   add_custom_target(velorn_debian_changelog ALL DEPENDS ${debian_changelog})
-  foreach(pair "${VELORN_DOC_DESTINATION}|Velorn" "${VELORN_DEV_DOC_DESTINATION}|Development")
+  foreach(pair "${VELORN_DOC_DESTINATION}|Velorn" "${VELORN_DEV_DOC_DESTINATION}|Development"
+               "${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn-dbgsym|Debug")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 folder)
     list(GET pair 1 component)
@@ -171,7 +180,7 @@ if(WIN32)
 else()
   set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_COMPONENTS_ALL Velorn Development)
+  set(CPACK_COMPONENTS_ALL Velorn Development Debug)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
@@ -199,7 +208,19 @@ into a torus-knot ring.
 This package holds what a host application needs to load the module: the C
 headers of its interface, the CMake package (find_package(Velorn)) that names
 the installed module, and a minimal sample host in C.")
-  # The archive holds everything, as cmake --install does.
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME velorn-dbgsym)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "velorn (= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_DEBUG_DESCRIPTION "debug symbols for velorn
+Velorn is a plug-in module for 3D host applications that generates a tube bent
+into a torus-knot ring.
+.
+This package holds the debug information of the module and of the test host
+velorn, which gdb finds by the binaries' build IDs.")
+  # The archive holds everything but the debug information, which has an
+  # archive of its own (VelornArchives.cmake).
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/VelornArchives.cmake)
+  set(CPACK_ARCHIVE_VELORN_FILE_NAME Velorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+  set(CPACK_ARCHIVE_DEBUG_FILE_NAME Velorn-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-debug)
 endif()
 include(CPack)
