@@ -8,15 +8,7 @@ file(WRITE "${WORK}/clean.ini" "[Setup]\nType=1\n")
 file(WRITE "${WORK}/finding.ini" "[Setup]\nTwist=1\n")
 file(WRITE "${WORK}/empty.ini" "")
 
-# A file's name as the host takes it: under Wine, through the drive that
-# maps the Unix root.
-function(host_path out path)
-  if(EMULATOR)
-    string(REPLACE "/" "\\" path "${path}")
-    set(path "Z:${path}")
-  endif()
-  set(${out} "${path}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HostPath.cmake)
 
 set(failures "")
 # Each case: the exit code wanted, then the arguments ("@name" is a file in WORK).

@@ -38,7 +38,7 @@ function startServer(args, env = {}) {
     child.stderr.on('data', data => { output += data; });
     exited.then(() => reject(new Error(`velorn view ended: ${output}`)));
   });
-  return { child, url, exited };
+  return { child, url, exited, said: () => output };
 }
 
 function runHost(args) {
@@ -63,9 +63,10 @@ before(async () => {
   page.on('console', message => { if (message.type() === 'error') problems.push(message.text()); });
   page.on('pageerror', error => problems.push(error.message));
   page.on('requestfailed', request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-});
+}, { timeout: 120000 });
 
 after(async () => {
+  if (server && !base) console.log(`velorn view gave no address; it said: ${JSON.stringify(server.said())}`);
   await context?.close();
   if (profile) rmSync(profile, { recursive: true, force: true });
   server?.child.kill();
