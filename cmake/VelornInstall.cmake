@@ -13,11 +13,12 @@
 #   completions   share/bash-completion/completions/velorn,
 #                 share/zsh/vendor-completions/_velorn,
 #                 share/fish/vendor_completions.d/velorn.fish
+#   debug info    lib/debug/.build-id/NN/*.debug   bin/*.pdb
 #
 # Components: Velorn (the module, the test host and their documents),
 # Development (headers, CMake package, sample host; the package velorn-dev
-# on Debian, in the Velorn archive elsewhere) and Debug (the Windows
-# binaries' PDBs).
+# on Debian, in the Velorn archive elsewhere) and Debug (the binaries' debug
+# information: the package velorn-dbgsym on Debian, the -debug archive).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
