@@ -63,7 +63,7 @@ before(async () => {
   page.on('console', message => { if (message.type() === 'error') problems.push(message.text()); });
   page.on('pageerror', error => problems.push(error.message));
   page.on('requestfailed', request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-}, { timeout: 120000 });
+}, { timeout: 90000 });  // a server that never gives its address: said below, not a hang
 
 after(async () => {
   if (server && !base) console.log(`velorn view gave no address; it said: ${JSON.stringify(server.said())}`);
