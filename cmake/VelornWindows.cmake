@@ -1,7 +1,8 @@
 # How the Windows binaries are built for release: a version resource in each,
 # no time stamp in the PE header, and the debug information in a file of its
 # own beside the stripped binary. Two builds of the same sources give the
-# same bytes, wherever the source and build folders are.
+# same bytes, wherever the source and build folders are (the release check
+# builds the module twice to see it).
 
 # Debug information as CodeView, which the linker gathers into a PDB. It does
 # not change the code, and the folders it names are mapped to fixed ones (the
@@ -30,8 +31,33 @@ endfunction()
 # output, so two builds of the same sources give the same bytes. The DWARF
 # that the GCC run-times' static libraries bring is dropped from the binary.
 find_program(VELORN_LLVM_OBJCOPY llvm-objcopy REQUIRED)
+
+# The PDB records the linker's command line, so the paths on it are given
+# relative to the folder the linker runs in: the target's binary folder
+# with Makefiles, the build folder with Ninja.
+function(velorn_relative_to_link_folder path result)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${path})
+  else()
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${path})
+  endif()
+  if(relative STREQUAL "")
+    set(relative .)
+  endif()
+  set(${result} ${relative} PARENT_SCOPE)
+endfunction()
+
+# Gives the linker a file of the sources (a module-definition file) by its
+# relative path; a change to it links the target again.
+function(velorn_link_relative target file)
+  velorn_relative_to_link_folder(${file} relative)
+  target_link_options(${target} PRIVATE ${relative})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+endfunction()
+
 function(velorn_pdb target)
-  target_link_options(${target} PRIVATE -Wl,--pdb=$<TARGET_FILE:${target}>.pdb
+  velorn_relative_to_link_folder(${CMAKE_BINARY_DIR} output_folder)
+  target_link_options(${target} PRIVATE -Wl,--pdb=${output_folder}/$<TARGET_FILE_NAME:${target}>.pdb
     -Wl,-Xlink=-pdbaltpath:$<TARGET_FILE_NAME:${target}>.pdb -Wl,-Xlink=-pdbsourcepath:/velorn/build)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${VELORN_LLVM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}> VERBATIM)
