@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -208,6 +209,18 @@ TEST(ShellCompletion, ZshOffersWhatTheCommandLineTakes) {
   }
   ASSERT_EQ(offered.size(), cases.size() + 1);
   for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(offered[k], cases[k].Offered) << cases[k].Name;
+}
+
+// The README's list of commands quotes each command's usage as the usage
+// messages give it, a line of its own.
+TEST(CommandLineDocs, ReadmeQuotesEachUsage) {
+  std::ifstream in(VELORN_README);
+  ASSERT_TRUE(in) << VELORN_README;
+  std::set<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  const CommandLine line;
+  for (const CLI::App* command : CommandsOf(line))
+    EXPECT_TRUE(lines.count(CommandUsage(*command)) == 1) << "the README lacks the line\n" << CommandUsage(*command);
 }
 
 }  // namespace

@@ -30,44 +30,50 @@
 
 namespace {
 
-// The options of velorn settings, one for each key: "[--type N] ...".
-std::string SettingOptionsUsage() {
-  std::string usage;
-  for (const SettingKey& key : SettingKeys) usage += "[" + std::string(key.Option) + " " + OptionValueName(key) + "] ";
+// What help says after an argument a command cannot do without.
+constexpr const char* RequiredLabel = "REQUIRED";
+
+}  // namespace
+
+std::string CommandUsage(const CLI::App& command) {
+  std::string usage = "velorn " + command.get_name();
+  for (const CLI::Option* o : command.get_options()) {
+    if (o == command.get_help_ptr()) continue;
+    std::string value = o->get_option_text();
+    const std::string required = std::string(" ") + RequiredLabel;
+    if (value.size() >= required.size() && value.compare(value.size() - required.size(), required.size(), required) == 0)
+      value.resize(value.size() - required.size());
+    std::string text = value;
+    if (o->nonpositional()) {
+      const std::string name = !o->get_snames().empty() ? "-" + o->get_snames()[0] : "--" + o->get_lnames()[0];
+      text = value.empty() ? name : name + " " + value;
+    }
+    if (!o->get_required()) text = "[" + text + "]";
+    if (o->get_items_expected_max() > 1) text += "...";
+    usage += " " + text;
+  }
   return usage;
 }
 
-// Each command's usage, as the usage messages quote it.
-struct Usage {
-  const char* Command;
-  std::string Text;
-};
-const Usage Usages[] = {
-    {"name", "velorn name [--module M]"},
-    {"settings", "velorn settings " + SettingOptionsUsage() + "-o FILE.ini"},
-    {"run", "velorn run SETTINGS.ini [--module M] [-o OUT]... [--format F] [--png OUT.png [--size PX]] [--crease DEG]"},
-    {"check", "velorn check SETTINGS.ini"},
-    {"dump", "velorn dump SETTINGS.ini [--module M] [--fill BYTE] [--keep-mask FILE] -o BUFFER.bin"},
-    {"view", "velorn view [SETTINGS.ini] [--module M] [--port N] [--bind ADDRESS]"},
-};
+namespace {
 
-std::string CommandNames() {
+std::string CommandNames(const CLI::App& app) {
   std::string names;
-  for (const Usage& u : Usages) names += (names.empty() ? "" : ", ") + std::string(u.Command);
+  for (const CLI::App* c : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + c->get_name();
   return names;
 }
 
-std::string UsageOf(const std::string& command) {
-  for (const Usage& u : Usages)
-    if (command == u.Command) return u.Text;
-  return "velorn COMMAND [OPTIONS], where COMMAND is one of " + CommandNames();
+std::string UsageOf(const CLI::App& app, const std::string& command) {
+  for (const CLI::App* c : app.get_subcommands({}))
+    if (c->get_name() == command) return CommandUsage(*c);
+  return "velorn COMMAND [OPTIONS], where COMMAND is one of " + CommandNames(app);
 }
 
 // A mistake on the command line: what is wrong, the command's usage, and
 // where to read more, on one line.
-Failure Mistake(const std::string& command, const std::string& what) {
+Failure Mistake(const CLI::App& app, const std::string& command, const std::string& what) {
   const std::string help = command.empty() ? "velorn --help" : "velorn " + command + " --help";
-  return UsageFailure(what + " (usage: " + UsageOf(command) + "; see " + help + ")");
+  return UsageFailure(what + " (usage: " + UsageOf(app, command) + "; see " + help + ")");
 }
 
 // "; did you mean X?" for the known word nearest to word, or "".
@@ -75,9 +81,6 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
   const std::string nearest = Nearest(word, known);
   return nearest.empty() ? "" : "; did you mean " + nearest + "?";
 }
-
-// What help says after an argument a command cannot do without.
-constexpr const char* RequiredLabel = "REQUIRED";
 
 // What a command lacks: "the settings file SETTINGS.ini is missing".
 std::string MissingArgument(const CLI::App& command) {
@@ -255,16 +258,16 @@ int CommandLine::Execute() {
   const std::string name = command->get_name();
   for (const std::string& extra : command->remaining()) {
     if (extra == "--") continue;  // where options end
-    if (extra.rfind('-', 0) != 0) throw Mistake(name, "unexpected argument " + extra);
+    if (extra.rfind('-', 0) != 0) throw Mistake(App, name, "unexpected argument " + extra);
     std::vector<std::string> options;
     for (const CLI::Option* o : command->get_options()) {
       for (const std::string& l : o->get_lnames()) options.push_back("--" + l);
       for (const std::string& s : o->get_snames()) options.push_back("-" + s);
     }
-    throw Mistake(name, "unknown option " + extra + DidYouMean(extra.substr(0, extra.find('=')), options));
+    throw Mistake(App, name, "unknown option " + extra + DidYouMean(extra.substr(0, extra.find('=')), options));
   }
   auto required = [&](const std::string& value, const std::string& what) {
-    if (value.empty()) throw Mistake(name, what + " is missing");
+    if (value.empty()) throw Mistake(App, name, what + " is missing");
   };
 
   if (command == Name) {
@@ -325,7 +328,7 @@ int VelornMain(int argc, char** argv) {
   CommandLine line;
   CLI::App& app = line.App;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s; see velorn --help\n", UsageOf("").c_str());
+    std::fprintf(stderr, "usage: %s; see velorn --help\n", UsageOf(app, "").c_str());
     return UsageExitCode;
   }
   const std::string first = argv[1];
@@ -337,9 +340,9 @@ int VelornMain(int argc, char** argv) {
   try {
     if (command == nullptr && !known) {
       std::vector<std::string> names;
-      for (const Usage& u : Usages) names.push_back(u.Command);
+      for (const CLI::App* c : app.get_subcommands({})) names.push_back(c->get_name());
       names.insert(names.end(), {"--help", "--version"});
-      throw Mistake("", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first +
+      throw Mistake(app, "", (first.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + first +
                             DidYouMean(first, names));
     }
     try {
@@ -350,9 +353,9 @@ int VelornMain(int argc, char** argv) {
       std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
       return ExitFailed.Code;
     } catch (const CLI::RequiredError& e) {
-      throw Mistake(command->get_name(), MissingArgument(*command));
+      throw Mistake(app, command->get_name(), MissingArgument(*command));
     } catch (const CLI::ParseError& e) {
-      throw Mistake(command != nullptr ? command->get_name() : "", e.what());
+      throw Mistake(app, command != nullptr ? command->get_name() : "", e.what());
     }
     code = line.Execute();
   } catch (const Failure& f) {

@@ -59,6 +59,12 @@ struct CommandLine {
   int Execute();
 };
 
+// A command's usage, from its options as defined: "velorn run SETTINGS.ini
+// [--module M] [-o OUT]... ..."; arguments and options that may be left out
+// in brackets, repeatable ones followed by "...". The usage messages and
+// the README quote it.
+std::string CommandUsage(const CLI::App& command);
+
 // velorn: parses the arguments, runs the command and returns the exit
 // code, having said what went wrong on stderr.
 int VelornMain(int argc, char** argv);
