@@ -1,5 +1,5 @@
 // The module's two exports, with what uCSType.h promises of them. An
-// execution copies the host's path, reads the settings file into a settings
+// execution reads the settings file at the host's path into a settings
 // record of its own and sweeps the ring into the host's buffer.
 #include <string_view>
 
@@ -27,7 +27,6 @@ extern "C" VELORN_EXPORT const char16_t* PluginNameKX7() { return DisplayName; }
 extern "C" VELORN_EXPORT void PluginExecKX7(const char16_t* const* pathRef, void* buffer) {
   if (buffer == nullptr) return;
   const ModuleFloatingPointState state;
-  // The host's string stays as it is for the length of the call.
   const char16_t* hostPath = pathRef != nullptr ? *pathRef : nullptr;
   const std::u16string_view path = hostPath != nullptr ? std::u16string_view(hostPath) : std::u16string_view();
   RingSettings settings;

@@ -322,6 +322,12 @@ struct Tested {
   return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice), y.Hi + y.Lo};
 }
 
+// Both lanes' rounding tests decided.
+[[gnu::always_inline]] inline bool BothDecided(const Tested& t) {
+  const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
+  return (equal[0] & equal[1]) != 0;
+}
+
 inline constexpr uint64_t SignBit = uint64_t{1} << 63;
 
 // v with its sign bit flipped where sign's is set: in the vector unit, where
@@ -397,7 +403,6 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   alignas(16) static constexpr PairBits swap[4] = {{0, 0}, {all, all}, {0, 0}, {all, all}};
   alignas(16) static constexpr PairBits negate[4] = {{0, 0}, {0, S}, {S, S}, {S, 0}};
   const Tested t = Test(RoughBoth(r));
-  const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   const int quadrant = (r.Index >> 9) & 3;
   const PairBits lower = reinterpret_cast<PairBits>(t.Rounded);
   const PairBits swapped = reinterpret_cast<PairBits>(_mm_shuffle_pd(t.Rounded, t.Rounded, 1));
@@ -406,7 +411,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const Pair result = reinterpret_cast<Pair>(placed ^ signs);
   sine = result[0];
   cosine = result[1];
-  return (equal[0] & equal[1]) != 0;
+  return BothDecided(t);
 }
 
 // RoughPlaced below FirstQuadrantLimit: the sine in lane 0 and the cosine in
@@ -415,8 +420,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const Tested t = Test(RoughBoth(r));
   sine = FlipSign(t.Rounded[0], x);
   cosine = t.Rounded[1];
-  const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
-  return (equal[0] & equal[1]) != 0;
+  return BothDecided(t);
 }
 
 // Where sin(x + quarter pi / 2) (cos x for quarter 1) stands beside sin v
@@ -498,6 +502,11 @@ namespace {
   return magnitude - low < high - low;
 }
 
+// The first quadrant's arguments, below FirstQuadrantLimit, from x's bits.
+[[gnu::always_inline]] inline bool FirstQuadrant(uint64_t magnitude) {
+  return magnitude < std::bit_cast<uint64_t>(FirstQuadrantLimit);
+}
+
 // sin(x + quarter pi / 2) for x > 0 in the fast range where the rough
 // evaluation could not decide: the exact one, and the multi-word path.
 [[gnu::noinline]] double Finish(double x, int index, double bh, double bl, int quarter) {
@@ -562,12 +571,14 @@ double Sin(double x) {
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
-  if (magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit)) {
-    if (!trig::RoughFirstQuadrant(r, false, v)) [[unlikely]]
-      return trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
-    return trig::FlipSign(v, x);
+  bool decided;
+  if (trig::FirstQuadrant(magnitude)) {
+    decided = trig::RoughFirstQuadrant(r, false, v);
+    v = trig::FlipSign(v, x);
+  } else {
+    decided = trig::RoughOne(r, 0, static_cast<int>(bits >> 63), v);
   }
-  if (!trig::RoughOne(r, 0, static_cast<int>(bits >> 63), v)) [[unlikely]]
+  if (!decided) [[unlikely]]
     return trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
   return v;
 }
@@ -579,8 +590,7 @@ double Cos(double x) {
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
   double v;
-  const bool decided = magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit) ? trig::RoughFirstQuadrant(r, true, v)
-                                                                                     : trig::RoughOne(r, 1, 0, v);
+  const bool decided = trig::FirstQuadrant(magnitude) ? trig::RoughFirstQuadrant(r, true, v) : trig::RoughOne(r, 1, 0, v);
   if (!decided) [[unlikely]]
     return trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
   return v;
@@ -592,9 +602,8 @@ void SinCos(double x, double& sine, double& cosine) {
     return trig::SinCosApart(x, sine, cosine);
   const double ax = std::fabs(x);  // in the vector unit, not through magnitude
   const trig::Reduced r = trig::ReduceSmall(ax);
-  const bool decided = magnitude < std::bit_cast<uint64_t>(trig::FirstQuadrantLimit)
-                           ? trig::RoughFirstQuadrantPair(r, x, sine, cosine)
-                           : trig::RoughPlaced(r, x, sine, cosine);
+  const bool decided = trig::FirstQuadrant(magnitude) ? trig::RoughFirstQuadrantPair(r, x, sine, cosine)
+                                                      : trig::RoughPlaced(r, x, sine, cosine);
   if (!decided) [[unlikely]] {
     sine = trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
     cosine = trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);

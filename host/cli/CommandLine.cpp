@@ -35,14 +35,16 @@ constexpr const char* RequiredLabel = "REQUIRED";
 
 }  // namespace
 
+std::string ValueNameOf(const CLI::Option& option) {
+  const std::string text = option.get_option_text();
+  return text.substr(0, text.find(' '));  // value names hold no blank
+}
+
 std::string CommandUsage(const CLI::App& command) {
   std::string usage = "velorn " + command.get_name();
   for (const CLI::Option* o : command.get_options()) {
     if (o == command.get_help_ptr()) continue;
-    std::string value = o->get_option_text();
-    const std::string required = std::string(" ") + RequiredLabel;
-    if (value.size() >= required.size() && value.compare(value.size() - required.size(), required.size(), required) == 0)
-      value.resize(value.size() - required.size());
+    const std::string value = ValueNameOf(*o);
     std::string text = value;
     if (o->nonpositional()) {
       const std::string name = !o->get_snames().empty() ? "-" + o->get_snames()[0] : "--" + o->get_lnames()[0];
@@ -86,9 +88,7 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 std::string MissingArgument(const CLI::App& command) {
   for (const CLI::Option* o : command.get_options())
     if (o->get_required() && o->count() == 0) {
-      std::string text = o->get_option_text();
-      text = text.substr(0, text.rfind(' '));
-      return (o->get_positional() ? "the settings file " : o->get_name() + " ") + text + " is missing";
+      return (o->get_positional() ? "the settings file " : o->get_name() + " ") + ValueNameOf(*o) + " is missing";
     }
   return "an argument is missing";
 }

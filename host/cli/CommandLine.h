@@ -59,6 +59,10 @@ struct CommandLine {
   int Execute();
 };
 
+// An option's value name as its help shows it, without the help's
+// REQUIRED: "SETTINGS.ini", "OUT", "y|z".
+std::string ValueNameOf(const CLI::Option& option);
+
 // A command's usage, from its options as defined: "velorn run SETTINGS.ini
 // [--module M] [-o OUT]... ..."; arguments and options that may be left out
 // in brackets, repeatable ones followed by "...". The usage messages and

@@ -31,12 +31,6 @@ std::string Short(std::string help) {
   return help;
 }
 
-// The value name without the help's REQUIRED.
-std::string ValueName(const CLI::Option& option) {
-  std::string text = option.get_option_text();
-  return text.substr(0, text.find(' '));
-}
-
 Completion CompletionOf(const CommandLine& line, const CLI::Option* option) {
   const auto found = line.Completions.find(option);
   return found == line.Completions.end() ? Completion{} : found->second;
@@ -51,7 +45,7 @@ std::vector<ShellOption> OptionsOf(const CommandLine& line, const CLI::App& app)
     for (const std::string& l : o->get_lnames()) option.Names.push_back("--" + l);
     option.TakesValue = o->get_items_expected_max() > 0;
     option.Repeatable = o->get_expected_max() > 1;
-    option.ValueName = ValueName(*o);
+    option.ValueName = ValueNameOf(*o);
     option.Help = Short(o->get_description());
     option.Value = CompletionOf(line, o);
     options.push_back(option);
@@ -70,7 +64,7 @@ std::vector<ShellCommand> CommandsOf(const CommandLine& line) {
       if (o->get_positional()) {
         command.TakesArgument = true;
         command.ArgumentRequired = o->get_required();
-        command.ArgumentName = ValueName(*o);
+        command.ArgumentName = ValueNameOf(*o);
         command.Argument = CompletionOf(line, o);
       }
     commands.push_back(command);
