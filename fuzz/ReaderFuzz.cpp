@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/ScratchFile.h"
 #include "settings/ConvertRules.h"
@@ -237,18 +238,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::u16string text = plain::Decode(file);
-  ProfileReader reader(Utf8ToUtf16(path));
-  for (const SettingKey& key : SettingKeys) {
-    const std::u16string_view value = reader.ReadText(SettingsSection, key.Key);
-    if (value != plain::ReadText(text, SettingsSection, key.Key)) {
-      std::fprintf(stderr, "reader: lookup of a key differs from the plain reader\n");
-      std::abort();
+  // Every key in one read, and each against a lookup of its own.
+  struct Collect : ProfileKeyVisitor {
+    void Value(size_t index, std::u16string_view text) override {
+      Values.at(index) = text;
+      ++Calls.at(index);
     }
-    Check(value);
-  }
+    std::vector<std::u16string> Values;
+    std::vector<int> Calls;
+  };
+  const auto read = [&](std::u16string_view section, const std::vector<std::u16string_view>& keys) {
+    Collect collect;
+    collect.Values.resize(keys.size());
+    collect.Calls.resize(keys.size());
+    ReadProfileKeys(Utf8ToUtf16(path), section, keys, collect);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (collect.Calls[k] != 1 || collect.Values[k] != plain::ReadText(text, section, keys[k])) {
+        std::fprintf(stderr, "reader: the value of a key differs from the plain reader's\n");
+        std::abort();
+      }
+    }
+    return collect.Values;
+  };
+  std::vector<std::u16string_view> names;
+  for (const SettingKey& key : SettingKeys) names.push_back(key.Key);
+  for (const std::u16string& value : read(SettingsSection, names)) Check(value);
   // Another section, and names the fuzzer may have written.
-  for (const char16_t* key : {u"A", u"#Type", u""})
-    if (reader.ReadText(u"Other", key) != plain::ReadText(text, u"Other", key)) std::abort();
+  read(u"Other", {u"A", u"#Type", u"", u"a"});
   // The parser fed in pieces of any size reports what it reports for the
   // whole: lines that run over a piece's end are read unit by unit, lines
   // inside one piece at once, and small and large pieces mix the two.

@@ -30,7 +30,7 @@
 //   further unit instead).
 // What a lookup makes of these entries (names match ignoring ASCII case,
 // only the first section of a name counts, the first line with the key
-// wins) is the visitor's business: see ProfileReader.
+// wins) is the visitor's business: see ProfileReader.h.
 #pragma once
 
 #include <cstddef>

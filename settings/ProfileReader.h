@@ -1,40 +1,39 @@
-// Reads text values from a profile (INI) file, the way the host's settings
-// file is read on every platform: open stores the path and touches nothing,
-// ReadText looks up one key, and destruction closes the reader. A missing or
+// Reads the values of keys in one section of a profile (INI) file, the way
+// the host's settings file is read on every platform. A missing or
 // unreadable file, section or key reads as empty text; nothing fails.
+// - Section and key names match ignoring ASCII case, up to a NUL in either;
+//   a name longer than ProfileParser::MaxNameUnits matches nothing.
+// - Only the first section of a name is searched.
+// - The first line with a key gives its value.
 //
 // On Windows the profile API itself answers, except for a path it cannot
 // take (MAX_PATH units and longer once made full, with or without the
-// "\\?\" prefix): such a file is read by ProfileLookup, with the rules of
-// ProfileParser, which are the ones the Windows API applies to the host's
-// files (a file without byte-order mark is read as UTF-8 there, and in the
-// ANSI code page by the API, which changes only text that no setting
-// converts). Elsewhere ProfileLookup answers every lookup.
+// "\\?\" prefix): such a file is searched like any file elsewhere, with the
+// rules of ProfileParser, which are the ones the Windows API applies to the
+// host's files (a file without byte-order mark is read as UTF-8 there, and
+// in the ANSI code page by the API, which changes only text that no setting
+// converts). A search reads the file once, as a stream, in memory bounded
+// by a constant whatever the file, and stops where the section ends or
+// once every key is found.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
-#include "settings/ProfileLookup.h"
-#include "settings/ProfileParser.h"
-
-class ProfileReader {
+class ProfileKeyVisitor {
  public:
-  explicit ProfileReader(std::u16string_view path);
-  ~ProfileReader();
-  ProfileReader(const ProfileReader&) = delete;
-  ProfileReader& operator=(const ProfileReader&) = delete;
+  // The value of the key at index in the keys read, once for each key; the
+  // text is valid only during the call.
+  virtual void Value(size_t index, std::u16string_view text) = 0;
 
-  // The value of key in section; valid until the next call or close.
-  std::u16string_view ReadText(std::u16string_view section, std::u16string_view key);
-
-  static constexpr size_t MaxValueUnits = ProfileParser::MaxValueUnits;
-
- private:
-  ProfileLookup Lookup;
-#ifdef _WIN32
-  std::u16string Path;
-  bool ProfileApi;  // the profile API can take the path
-  char16_t Value[MaxValueUnits + 1];
-#endif
+ protected:
+  ~ProfileKeyVisitor() = default;
 };
+
+void ReadProfileKeys(std::u16string_view path, std::u16string_view section, std::span<const std::u16string_view> keys,
+                     ProfileKeyVisitor& visitor);
+
+// The search the Windows API's files and every file elsewhere get.
+void SearchProfileFile(std::u16string_view path, std::u16string_view section,
+                       std::span<const std::u16string_view> keys, ProfileKeyVisitor& visitor);

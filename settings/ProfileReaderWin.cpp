@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <string>
+
+#include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -20,20 +23,22 @@ bool ProfileApiTakes(const std::u16string& path) {
 
 }  // namespace
 
-ProfileReader::ProfileReader(std::u16string_view path)
-    : Lookup(path), Path(path), ProfileApi(ProfileApiTakes(Path)) {}
-
-ProfileReader::~ProfileReader() {
-  // Flushes the profile cache for the file; writes nothing.
-  if (ProfileApi) WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(Path.c_str()));
-}
-
-std::u16string_view ProfileReader::ReadText(std::u16string_view section, std::u16string_view key) {
-  if (!ProfileApi) return Lookup.ReadText(section, key);
+void ReadProfileKeys(std::u16string_view path, std::u16string_view section, std::span<const std::u16string_view> keys,
+                     ProfileKeyVisitor& visitor) {
+  const std::u16string file(path);
+  if (!ProfileApiTakes(file)) {
+    SearchProfileFile(path, section, keys, visitor);
+    return;
+  }
   const std::u16string sectionZ(section);
-  const std::u16string keyZ(key);
-  const DWORD n = GetPrivateProfileStringW(Wide(sectionZ.c_str()), Wide(keyZ.c_str()), L"",
-                                           reinterpret_cast<wchar_t*>(Value), MaxValueUnits + 1,
-                                           Wide(Path.c_str()));
-  return std::u16string_view(Value, n);
+  char16_t value[ProfileParser::MaxValueUnits + 1];
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const std::u16string keyZ(keys[k]);
+    const DWORD n = GetPrivateProfileStringW(Wide(sectionZ.c_str()), Wide(keyZ.c_str()), L"",
+                                             reinterpret_cast<wchar_t*>(value), ProfileParser::MaxValueUnits + 1,
+                                             Wide(file.c_str()));
+    visitor.Value(k, std::u16string_view(value, n));
+  }
+  // Flushes the profile cache for the file; writes nothing.
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(file.c_str()));
 }

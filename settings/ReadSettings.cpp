@@ -22,6 +22,25 @@ constexpr auto ReadKeys = [] {
   return keys;
 }();
 
+constexpr auto KeyNames = [] {
+  std::array<std::u16string_view, std::size(SettingKeys)> names{};
+  for (size_t k = 0; k < names.size(); ++k) names[k] = SettingKeys[k].Key;
+  return names;
+}();
+
+// Each value converts into its field as the file is read.
+class Fill : public ProfileKeyVisitor {
+ public:
+  explicit Fill(RingSettings& settings) : Settings(settings) {}
+  void Value(size_t index, std::u16string_view text) override {
+    ApplySetting(ReadKeys[index], text, Separator, Settings);
+  }
+
+ private:
+  RingSettings& Settings;
+  const char16_t Separator = DecimalSeparator();
+};
+
 }  // namespace
 
 ConvertWhy ApplySetting(const SettingKey& key, std::u16string_view text, char16_t decimalSeparator,
@@ -35,7 +54,6 @@ ConvertWhy ApplySetting(const SettingKey& key, std::u16string_view text, char16_
 
 void ReadSettings(std::u16string_view path, RingSettings& settings) {
   settings = RingSettings{};
-  ProfileReader reader(path);
-  const char16_t separator = DecimalSeparator();
-  for (const SettingKey& key : ReadKeys) ApplySetting(key, reader.ReadText(SettingsSection, key.Key), separator, settings);
+  Fill fill(settings);
+  ReadProfileKeys(path, SettingsSection, KeyNames, fill);
 }

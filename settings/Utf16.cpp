@@ -95,12 +95,11 @@ std::u16string Utf8ToUtf16(std::string_view in) {
 
 namespace {
 
-// in as UTF-8, appended to out. A lone surrogate is U+FFFD, except that with
-// keepBytes one from U+DC80 to U+DCFF is the byte it stands for.
-void AppendUtf16AsUtf8(std::u16string_view in, std::string& out, bool keepBytes) {
-  const size_t start = out.size();
-  out.resize(start + 3 * in.size());  // no unit takes more than three bytes, no pair more than four
-  char* p = out.data() + start;
+// in as UTF-8 from p on, which has room for 3 * in.size() bytes (no unit
+// takes more than three bytes, no pair more than four); returns the end. A
+// lone surrogate is U+FFFD, except that with keepBytes one from U+DC80 to
+// U+DCFF is the byte it stands for.
+char* EncodeUtf16AsUtf8(std::u16string_view in, char* p, bool keepBytes) {
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t cp = in[i];
     if (cp < 0x80) {
@@ -130,7 +129,13 @@ void AppendUtf16AsUtf8(std::u16string_view in, std::string& out, bool keepBytes)
       *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  out.resize(static_cast<size_t>(p - out.data()));
+  return p;
+}
+
+void AppendUtf16AsUtf8(std::u16string_view in, std::string& out, bool keepBytes) {
+  const size_t start = out.size();
+  out.resize(start + 3 * in.size());
+  out.resize(static_cast<size_t>(EncodeUtf16AsUtf8(in, out.data() + start, keepBytes) - out.data()));
 }
 
 }  // namespace
@@ -173,8 +178,6 @@ std::u16string Utf16FromPathBytes(std::string_view bytes) {
   return out;
 }
 
-std::string PathBytesFromUtf16(std::u16string_view in) {
-  std::string out;
-  AppendUtf16AsUtf8(in, out, true);
-  return out;
+size_t PathBytesFromUtf16(std::u16string_view in, char* out) {
+  return static_cast<size_t>(EncodeUtf16AsUtf8(in, out, true) - out);
 }

@@ -28,7 +28,8 @@ std::string Utf16ToUtf8(std::u16string_view in);
 // at all reach the module intact.
 std::u16string Utf16FromPathBytes(std::string_view bytes);
 
-// The file name's bytes back from UTF-16: UTF-8, with each lone surrogate
-// U+DC80 to U+DCFF turned back into its byte. Any other lone surrogate names
-// no file and becomes U+FFFD.
-std::string PathBytesFromUtf16(std::u16string_view in);
+// The file name's bytes back from UTF-16, into out, which has room for
+// 3 * in.size() bytes; returns the number written: UTF-8, with each lone
+// surrogate U+DC80 to U+DCFF turned back into its byte. Any other lone
+// surrogate names no file and becomes U+FFFD.
+size_t PathBytesFromUtf16(std::u16string_view in, char* out);

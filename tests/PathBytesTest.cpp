@@ -9,6 +9,12 @@
 
 namespace {
 
+std::string PathBytes(std::u16string_view utf16) {
+  std::string bytes(3 * utf16.size(), '\0');
+  bytes.resize(PathBytesFromUtf16(utf16, bytes.data()));
+  return bytes;
+}
+
 TEST(PathBytes, EveryNameSurvivesTheRoundTrip) {
   struct Case {
     std::string bytes;
@@ -28,15 +34,15 @@ TEST(PathBytes, EveryNameSurvivesTheRoundTrip) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf16FromPathBytes(c.bytes), c.utf16) << c.bytes;
-    EXPECT_EQ(PathBytesFromUtf16(c.utf16), c.bytes) << c.bytes;
+    EXPECT_EQ(PathBytes(c.utf16), c.bytes) << c.bytes;
   }
   // Surrogates outside the byte range, lone, name no file's bytes.
-  EXPECT_EQ(PathBytesFromUtf16(u"a\xd800" "b\xdc7f"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(PathBytes(u"a\xd800" "b\xdc7f"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
   // Every two-byte string survives.
   for (int a = 0; a < 256; ++a)
     for (int b = 0; b < 256; ++b) {
       const std::string bytes{static_cast<char>(a), static_cast<char>(b)};
-      ASSERT_EQ(PathBytesFromUtf16(Utf16FromPathBytes(bytes)), bytes) << a << " " << b;
+      ASSERT_EQ(PathBytes(Utf16FromPathBytes(bytes)), bytes) << a << " " << b;
     }
 }
 

@@ -5,6 +5,7 @@
 #endif
 
 #include <string>
+#include <vector>
 
 #include "settings/ProfileReader.h"
 #include "settings/Utf16.h"
@@ -14,10 +15,30 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+// Every key's value, and how often it was reported.
+struct Collect : ProfileKeyVisitor {
+  explicit Collect(size_t keys) : Values(keys), Calls(keys) {}
+  void Value(size_t index, std::u16string_view text) override {
+    Values.at(index) = text;
+    ++Calls.at(index);
+  }
+  std::vector<std::u16string> Values;
+  std::vector<int> Calls;
+};
+
+Collect ReadKeys(const std::filesystem::path& file, std::u16string_view section,
+                 const std::vector<std::u16string_view>& keys) {
+  Collect collect(keys.size());
+  ReadProfileKeys(file.u16string(), section, keys, collect);
+  for (size_t k = 0; k < keys.size(); ++k) EXPECT_EQ(collect.Calls[k], 1) << "key " << k;
+  return collect;
+}
 
 std::string ReadFrom(const std::filesystem::path& file, const char* key, const char* section = "Setup") {
-  ProfileReader reader(file.u16string());
-  return Utf16ToUtf8(reader.ReadText(Utf8ToUtf16(section), Utf8ToUtf16(key)));
+  const std::u16string key16 = Utf8ToUtf16(key);
+  return Utf16ToUtf8(ReadKeys(file, Utf8ToUtf16(section), {key16}).Values[0]);
 }
 
 std::string Fffd(int n) {
@@ -175,27 +196,26 @@ TEST(ProfileReader, NonAsciiPath) {
   EXPECT_EQ(ReadFrom(file, "Type"), "3");
 }
 
-TEST(ProfileReader, SectionWithMoreKeysThanAreKept) {
+TEST(ProfileReader, SeveralKeysInOneRead) {
   TempDir dir;
-  std::string text = "[Setup]\n";
-  for (int k = 0; k < 100; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
-  const auto file = dir.Write("many.ini", text + "Type=3\nKey5=x\n[Other]\nType=4\n");
-  ProfileReader reader(file.u16string());
-  EXPECT_EQ(reader.ReadText(u"Setup", u"Key99"), u"99");
-  EXPECT_EQ(reader.ReadText(u"Setup", u"Type"), u"3");
-  EXPECT_EQ(reader.ReadText(u"setup", u"KEY5"), u"5");
-  EXPECT_EQ(reader.ReadText(u"Setup", u"Count"), u"");
-  EXPECT_EQ(reader.ReadText(u"Other", u"Type"), u"4");
+  const auto file = dir.Write("s.ini", "[Setup]\nR2=40\ntype=1\nR2=50\n[Other]\nR1=5\n[setup]\nR1=6\n");
+  const Collect setup = ReadKeys(file, u"Setup", {u"Type", u"R2", u"R1", u"TYPE", u"Type\0x"sv});
+  EXPECT_EQ(setup.Values, (std::vector<std::u16string>{u"1", u"40", u"", u"1", u"1"}));
+  EXPECT_EQ(ReadKeys(file, u"Other\0y"sv, {u"R1", u"R2"}).Values, (std::vector<std::u16string>{u"5", u""}));
+  EXPECT_EQ(ReadKeys(file, u"Setup", {}).Values.size(), 0u);
 }
 
-TEST(ProfileReader, EachLookupSearchesTheWholeSection) {
+TEST(ProfileReader, MoreKeysThanOneSearchTakes) {
   TempDir dir;
-  const auto file = dir.Write("s.ini", "[Setup]\nR2=40\nType=1\n[Other]\nR1=5\n");
-  ProfileReader reader(file.u16string());
-  EXPECT_EQ(reader.ReadText(u"Setup", u"Type"), u"1");
-  EXPECT_EQ(reader.ReadText(u"Setup", u"R2"), u"40");
-  EXPECT_EQ(reader.ReadText(u"Other", u"R1"), u"5");
-  EXPECT_EQ(reader.ReadText(u"Setup", u"R1"), u"");
+  std::string text = "[Setup]\n";
+  for (int k = 0; k < 150; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+  const auto file = dir.Write("many.ini", text + "Key5=x\n[Other]\nKey200=4\n");
+  std::vector<std::u16string> names;
+  for (int k = 0; k <= 200; k += 2) names.push_back(u"KEY" + Utf8ToUtf16(std::to_string(k)));
+  const std::vector<std::u16string_view> keys(names.begin(), names.end());
+  const Collect read = ReadKeys(file, u"setup", keys);
+  for (size_t k = 0; k < keys.size(); ++k)
+    EXPECT_EQ(read.Values[k], 2 * k < 150 ? Utf8ToUtf16(std::to_string(2 * k)) : u"") << k;
 }
 
 }  // namespace
