@@ -28,8 +28,9 @@
 //    its own roundings: if the result plus and minus the bound round to the
 //    same double, that double is the correctly rounded value.
 // 5. Every argument is first evaluated roughly, with C b rounded to a
-//    double (saving Dekker's product), under a bound that adds that
-//    rounding; the exact evaluation of 3. runs only where the rough result's
+//    double (saving Dekker's product) and the small terms one order
+//    shorter, under a bound that adds that rounding and those terms
+//    (RoughErrorBound, 2^-63); the exact evaluation of 3. runs only where the rough result's
 //    rounding test cannot decide: about one result in a hundred over
 //    arguments of every size, mostly small angles near a table angle
 //    close to 0, where C b is large beside the result.
@@ -240,6 +241,19 @@ struct SmallAngle {
           bh * (b2 * (-1.0 / 6) - 0.5 * bh * bl) + (bh * b4) * (1.0 / 120 - b2 * (1.0 / 5040))};
 }
 
+// The rough evaluation's small terms, one order shorter: cos b - 1 to b^4,
+// leaving out b^6 / 720 (2^-65.6 at most), and (sin b - b) / b to b^4,
+// leaving out b^6 / 5040 (2^-68.4); taken times S and times the rounded C b.
+struct RoughTerms {
+  double CosMinusOne;
+  double SinOverBMinusOne;
+};
+
+[[gnu::always_inline]] inline RoughTerms ExpandRough(double bh, double bl) {
+  const double b2 = bh * bh, b4 = b2 * b2, bb = bh * bl;
+  return {(b2 * -0.5 - bb) + b4 * (1.0 / 24), (b2 * (-1.0 / 6) - 0.5 * bb) + b4 * (1.0 / 120)};
+}
+
 // sin(a + b) for the table angle a = 2 pi j / 2048 (j 0 to 511):
 // S + C b + S (cos b - 1) + C (sin b - b).
 [[gnu::always_inline]] inline DoubleDouble SinOfSum(int j, double bh, double bl) {
@@ -265,13 +279,18 @@ struct SmallAngle {
 }
 
 // The first evaluation, for every argument: as SinOfSum and CosOfSum but
-// with C b (or S b) rounded to a double, P, instead of exact; the sum is
-// left as Hi + Lo. Its error is that of the exact evaluation, 2^-68.7 of the
-// result, plus the product's rounding, 2^-53 |P| at most: the other
-// roundings are those of the exact evaluation on terms no larger. At an
-// ordinary angle that is some 2^-62 of the result, and the rounding test
-// decides all but a few in a thousand; the exact evaluation takes the rest.
-// At table angle 0 the sine's product is exact (C is 1) and adds nothing.
+// with C b (or S b) rounded to a double, P, instead of exact, the small
+// terms of ExpandRough, and C (sin b - b) as P times (sin b - b) / b; the
+// sum is left as Hi + Lo. Its error is within RoughErrorBound of the result
+// plus the product's rounding, 2^-53 |P| at most: the exact evaluation's
+// 2^-68.7; S b^6 / 720 left out, 2^-64.6 of a result at least half of S;
+// C b^7 / 5040 left out, 2^-68.4 of a result at least |C b| (the sine's
+// lane; the cosine's likewise with C, -S); P's rounding in its product with
+// (sin b - b) / b, 2^-74; the other roundings are those of the exact
+// evaluation on terms no larger. At an ordinary angle that is some 2^-62 of
+// the result, and the rounding test decides all but a few in a thousand;
+// the exact evaluation takes the rest. At table angle 0 the sine's product
+// is exact (C is 1) and adds nothing.
 //
 // The sine and the cosine go side by side, lane 0 and lane 1 of pairs of
 // doubles (each lane rounds as a double does): the cosine's evaluation is
@@ -293,16 +312,16 @@ struct RoughPair {
 
 [[gnu::always_inline]] inline RoughPair RoughBoth(const Reduced& r) {
   const int j = r.Index & 511;
-  const SmallAngle e = Expand(r.Bh, r.Bl);
+  const RoughTerms e = ExpandRough(r.Bh, r.Bl);
   const double* row = AngleTable[j];
   const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
   const Pair a = {sh, ch}, al = {sl, cl};    // the table's value
   const Pair d = {ch, -sh}, dl = {cl, -sl};  // and its derivative
   const Pair p = d * r.Bh;
   const Pair hi = a + p;  // exact in hi + (p - (hi - a)): |a| >= |p| or a = 0
-  const Pair lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
+  const Pair lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + p * e.SinOverBMinusOne);
   alignas(16) static constexpr Pair productRounding[2] = {{0x1p-53, 0x1p-53}, {0.0, 0x1p-53}};
-  return {hi, lo, Abs(hi) * QuickErrorBound + Abs(p) * productRounding[j == 0]};
+  return {hi, lo, Abs(hi) * RoughErrorBound + Abs(p) * productRounding[j == 0]};
 }
 
 // The test on the bound doubled, to cover the test's own roundings: where
@@ -348,12 +367,12 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // False where the rounding test cannot decide.
 [[gnu::always_inline]] inline bool RoughLane(const Reduced& r, double a, double al, double d, double dl, double& value) {
   const double bh = r.Bh, bl = r.Bl;
-  const SmallAngle e = Expand(bh, bl);
+  const RoughTerms e = ExpandRough(bh, bl);
   const double p = d * bh;
   const double hi = a + p;
-  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + d * e.SinMinusB);
+  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + p * e.SinOverBMinusOne);
   // The bound of RoughBoth, doubled by its factors (exactly).
-  const double twice = std::fabs(hi) * (2 * QuickErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
+  const double twice = std::fabs(hi) * (2 * RoughErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
   const double lower = hi + (lo - twice), upper = hi + (lo + twice);
   value = hi + lo;  // the rounding of lower and upper where they agree (Test)
   return lower == upper;
@@ -546,14 +565,20 @@ namespace {
   return ax <= 0x1.fffffffffffffp1023 ? SlowCos(x) : x - x;
 }
 
+// Both of Finish, for SinCos; apart, so that the common path calls nothing
+// and saves no registers.
+[[gnu::noinline]] void FinishBoth(double x, int index, double bh, double bl, double& sine, double& cosine) {
+  const double ax = std::fabs(x);
+  sine = FlipSign(Finish(ax, index, bh, bl, 0), x);
+  cosine = Finish(ax, index, bh, bl, 1);
+}
+
 [[gnu::noinline]] void SinCosApart(double x, double& sine, double& cosine) {
   const double ax = std::fabs(x);
   if (ax >= SmallLimit && ax < 0x1p34) {
     const Reduced r = Reduce(ax);
-    if (!RoughPlaced(r, x, sine, cosine)) [[unlikely]] {
-      sine = FlipSign(Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
-      cosine = Finish(ax, r.Index, r.Bh, r.Bl, 1);
-    }
+    if (!RoughPlaced(r, x, sine, cosine)) [[unlikely]]
+      FinishBoth(x, r.Index, r.Bh, r.Bl, sine, cosine);
     return;
   }
   sine = SinApart(x);
@@ -604,8 +629,6 @@ void SinCos(double x, double& sine, double& cosine) {
   const trig::Reduced r = trig::ReduceSmall(ax);
   const bool decided = trig::FirstQuadrant(magnitude) ? trig::RoughFirstQuadrantPair(r, x, sine, cosine)
                                                       : trig::RoughPlaced(r, x, sine, cosine);
-  if (!decided) [[unlikely]] {
-    sine = trig::FlipSign(trig::Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
-    cosine = trig::Finish(ax, r.Index, r.Bh, r.Bl, 1);
-  }
+  if (!decided) [[unlikely]]
+    trig::FinishBoth(x, r.Index, r.Bh, r.Bl, sine, cosine);
 }

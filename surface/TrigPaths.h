@@ -17,7 +17,8 @@ QuickResult QuickSin(double x);
 QuickResult QuickCos(double x);
 
 // The rough first evaluation of the fast path: Hi + Lo is within Bound of
-// the exact value, and Rounded, its rounding, is certain when Decided.
+// the exact value, and Rounded, its rounding, is certain when Decided. Bound
+// is RoughErrorBound times Hi, plus the rounding of one product.
 struct RoughResult {
   double Hi;
   double Lo;
@@ -25,6 +26,7 @@ struct RoughResult {
   double Rounded;
   bool Decided;
 };
+inline constexpr double RoughErrorBound = 0x1p-63;
 RoughResult RoughSin(double x);
 RoughResult RoughCos(double x);
 
