@@ -43,15 +43,6 @@ class Fill : public ProfileKeyVisitor {
 
 }  // namespace
 
-ConvertWhy ApplySetting(const SettingKey& key, std::u16string_view text, char16_t decimalSeparator,
-                        RingSettings& settings) {
-  return VisitField(key, settings, [&](auto& field) {
-    const auto converted = ConvertSetting(text, field, decimalSeparator);
-    field = converted.Value;
-    return converted.Why;
-  });
-}
-
 void ReadSettings(std::u16string_view path, RingSettings& settings) {
   settings = RingSettings{};
   Fill fill(settings);

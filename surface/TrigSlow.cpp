@@ -208,7 +208,9 @@ bool Evaluate(double x, int quarter, double& result) {
   return lower == upper;
 }
 
-double Slow(double x, int quarter) {
+// Rarely needed: kept with the other rarely run code, away from the fast
+// path's.
+[[gnu::cold]] double Slow(double x, int quarter) {
   double result;
   if (Evaluate<4>(x, quarter, result) || Evaluate<8>(x, quarter, result)) return result;
   Evaluate<16>(x, quarter, result);  // 1024 bits; no double needs them
@@ -217,11 +219,11 @@ double Slow(double x, int quarter) {
 
 }  // namespace
 
-double SlowSin(double x) {
+[[gnu::cold]] double SlowSin(double x) {
   const double r = Slow(std::fabs(x), 0);
   return x < 0 ? -r : r;
 }
 
-double SlowCos(double x) { return Slow(std::fabs(x), 1); }
+[[gnu::cold]] double SlowCos(double x) { return Slow(std::fabs(x), 1); }
 
 }  // namespace trig
