@@ -1,17 +1,9 @@
 #include "surface/Section.h"
 #include "surface/Trig.h"
-#include "uCSType/uCSType.h"
 
 CircleSection::CircleSection(int columns) {
   for (int j = 0; j < columns - 1; ++j) {
     const double phi = (j * TwoPi) / (columns - 1);
     SinCos(phi, SinPhi[j], CosPhi[j]);
   }
-}
-
-// Every point of the row is written; the host's keep mask does not apply.
-void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
-  const RowState r = row;  // a local copy: the stores below cannot alias it
-  for (int j = 0; j < r.Columns - 1; ++j)
-    ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
 }

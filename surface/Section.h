@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "uCSType/RingSettings.h"
+#include "uCSType/uCSType.h"
 #include "uDbl3D/uDbl3D.h"
 
 // 2 pi as the module uses it everywhere.
@@ -56,7 +57,12 @@ struct PolygonSection {
   double CosCorner[9];
 };
 
-// Write Points[row][0 .. Columns - 2] of the row: every point of the circle;
-// the polygon's points whose KeepMask byte is 0.
-void BuildSection(const RowState& row, const CircleSection& circle, void* buffer);
+// Write Points[row][0 .. Columns - 2] of the row: every point of the circle
+// (the host's keep mask does not apply; inline, for the sweep's loop over
+// the rows); the polygon's points whose KeepMask byte is 0.
+inline void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
+  const RowState r = row;  // a local copy: the stores below cannot alias it
+  for (int j = 0; j < r.Columns - 1; ++j)
+    ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
+}
 void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer);
