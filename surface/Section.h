@@ -2,7 +2,10 @@
 // place, and the two cross-sections, each prepared once per execution.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "surface/Trig.h"
 
 #include "uCSType/RingSettings.h"
 #include "uCSType/uCSType.h"
@@ -41,14 +44,21 @@ struct CircleSection {
   double CosPhi[32];
 };
 
-// A polygon of settings.Columns sides (see IsPolygon): how many grid points each
-// side receives on this grid, the twist and the crystallized mode; and the
-// sines and cosines of the corners for the turn t they were last computed
-// for (every row's, without a twist).
+// A polygon of settings.Columns sides (see IsPolygon): where each grid point
+// of a row lies on its side on this grid, the twist and the crystallized
+// mode; and the sines and cosines of the corners for the turn t they were
+// last computed for (every row's, without a twist).
 struct PolygonSection {
   PolygonSection(const RingSettings& settings, int columns);
   int Sides;
-  const int* SideCounts;
+  int Points;  // the row's points from the section, Columns - 1
+  // Point j is the m-th of the n a side receives (its table row's count),
+  // counted from the side's corner: CornerOf[j] is that corner, the weights
+  // n - m and m, and n, as the points between corners take them.
+  int CornerOf[32];
+  double CornerWeight[32];
+  double NextWeight[32];
+  double SideCount[32];
   int32_t Twist;
   bool Crystallized;
   bool HaveCorners = false;
@@ -58,11 +68,46 @@ struct PolygonSection {
 };
 
 // Write Points[row][0 .. Columns - 2] of the row: every point of the circle
-// (the host's keep mask does not apply; inline, for the sweep's loop over
-// the rows); the polygon's points whose KeepMask byte is 0.
+// (the host's keep mask does not apply); the polygon's points whose
+// KeepMask byte is 0. Inline, so that the sweep's loop over the rows takes
+// them in.
 inline void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
   const RowState r = row;  // a local copy: the stores below cannot alias it
   for (int j = 0; j < r.Columns - 1; ++j)
     ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
 }
-void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer);
+
+inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer) {
+  const int sides = polygon.Sides;
+  // Row * Twist wraps in 32 bits before it becomes a double.
+  const auto turns = static_cast<int32_t>(static_cast<uint32_t>(row.Row) * static_cast<uint32_t>(polygon.Twist));
+  // Without a twist that is 0 in every row, and the division is saved.
+  const double t = turns == 0 ? 0.0 : static_cast<double>(turns) / (row.Rows - 1);
+  // Corner k at phi_k = (k / s + t) * 2 pi; corner s is computed, not copied.
+  if (!polygon.HaveCorners || std::bit_cast<uint64_t>(polygon.CornerTurn) != std::bit_cast<uint64_t>(t)) {
+    for (int k = 0; k <= sides; ++k) {
+      const double phi = (static_cast<double>(k) / sides + t) * TwoPi;
+      SinCos(phi, polygon.SinCorner[k], polygon.CosCorner[k]);
+    }
+    polygon.HaveCorners = true;
+    polygon.CornerTurn = t;
+  }
+  Dbl3D corners[9];
+  for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, polygon.SinCorner[k], polygon.CosCorner[k]);
+  // Kept points are the host's; the others follow their side.
+  if (polygon.Crystallized) {
+    for (int j = 0; j < polygon.Points; ++j)
+      if (ShapeGetKeep(buffer, row.Row, j) == 0) ShapeSetPoint(buffer, row.Row, j, corners[polygon.CornerOf[j]]);
+    return;
+  }
+  for (int j = 0; j < polygon.Points; ++j) {
+    if (ShapeGetKeep(buffer, row.Row, j) != 0) continue;
+    const Dbl3D corner = corners[polygon.CornerOf[j]];
+    const Dbl3D next = corners[polygon.CornerOf[j] + 1];
+    const double cornerWeight = polygon.CornerWeight[j], nextWeight = polygon.NextWeight[j], n = polygon.SideCount[j];
+    ShapeSetPoint(buffer, row.Row, j,
+                  Dbl3D{(cornerWeight * corner.X + nextWeight * next.X) / n,
+                        (cornerWeight * corner.Y + nextWeight * next.Y) / n,
+                        (cornerWeight * corner.Z + nextWeight * next.Z) / n});
+  }
+}
