@@ -81,24 +81,29 @@ ssize_t ReadFileOnce(const std::string& path) {
   return n;
 }
 
-// Floor (b): a sine and cosine per distinct section angle and per row angle
-// (ring and winding), and the points stored.
-void TrigAndStore(int aspect, unsigned char* buffer) {
+// Floor (b): a sine and cosine per distinct section angle (the circle's
+// angles, or a polygon's corners) and per row angle (ring and winding), and
+// the points stored.
+void TrigAndStore(int aspect, int sides, unsigned char* buffer) {
   const int n = Rows(aspect), m = Columns(aspect);
   const double a = 20.0 / 128, b = 10.0 / 128, c = 0.9921875 - (a + b);
+  const int angles = sides == 0 ? m - 1 : sides + 1;
   double sinPhi[32], cosPhi[32];
+  int angleOf[32];  // a polygon's points on its corners
   benchmark::DoNotOptimize(buffer);
-  for (int j = 0; j < m - 1; ++j) {
-    const double phi = (j * TwoPi) / (m - 1);
+  for (int j = 0; j < angles; ++j) {
+    const double phi = sides == 0 ? (j * TwoPi) / (m - 1) : (static_cast<double>(j) / sides) * TwoPi;
     sinPhi[j] = std::sin(phi), cosPhi[j] = std::cos(phi);
   }
+  for (int j = 0; j < m - 1; ++j) angleOf[j] = sides == 0 ? j : j * sides / (m - 1);
   for (int i = 0; i < n - 1; ++i) {
     const double theta = (TwoPi / (n - 1)) * i, psi = theta;
     const double st = std::sin(theta), ct = std::cos(theta);
     const double rho0 = c + a * std::sin(psi), z0 = a * std::cos(psi);
     for (int j = 0; j < m - 1; ++j) {
-      const double rho = rho0 + b * sinPhi[j];
-      ShapeSetPoint(buffer, i, j, Dbl3D{rho * st, rho * ct, z0 + b * cosPhi[j]});
+      const int k = angleOf[j];
+      const double rho = rho0 + b * sinPhi[k];
+      ShapeSetPoint(buffer, i, j, Dbl3D{rho * st, rho * ct, z0 + b * cosPhi[k]});
     }
   }
   benchmark::ClobberMemory();
@@ -110,23 +115,23 @@ void FloorFileRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadFileOnce(path));
 }
 
-// Arguments: AspectRate.
+// Arguments: AspectRate, Columns (0, the circle, or a polygon's sides).
 void FloorTrigAndStore(benchmark::State& state) {
   std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
-  for (auto _ : state) TrigAndStore(static_cast<int>(state.range(0)), buffer.data());
+  for (auto _ : state) TrigAndStore(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), buffer.data());
 }
 
 // Both floors one after the other, as an execution meets them: the points
 // are stored after the system calls of the read, which leave the caches and
 // the address translations colder than a loop of (b) alone finds them.
 void FloorSequence(benchmark::State& state) {
-  const int aspect = static_cast<int>(state.range(0));
-  const SettingsFile file(aspect, 0);
+  const int aspect = static_cast<int>(state.range(0)), sides = static_cast<int>(state.range(1));
+  const SettingsFile file(aspect, sides);
   const std::string path = file.Path.string();
   std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);
   for (auto _ : state) {
     benchmark::DoNotOptimize(ReadFileOnce(path));
-    TrigAndStore(aspect, buffer.data());
+    TrigAndStore(aspect, sides, buffer.data());
   }
 }
 
@@ -214,8 +219,8 @@ BENCHMARK(Execution)->Apply(Grids)->ArgNames({"aspect", "columns"});
 BENCHMARK(ReadSettingsOnly);
 BENCHMARK(SweepRingOnly)->Apply(Grids)->ArgNames({"aspect", "columns"});
 BENCHMARK(FloorFileRead);
-BENCHMARK(FloorTrigAndStore)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
-BENCHMARK(FloorSequence)->Arg(0)->Arg(1)->Arg(2)->ArgName("aspect");
+BENCHMARK(FloorTrigAndStore)->Apply(Grids)->ArgNames({"aspect", "columns"});
+BENCHMARK(FloorSequence)->Apply(Grids)->ArgNames({"aspect", "columns"});
 #define VELORN_TRIG_BENCHMARK(Kind, F, Label)                                                    \
   BENCHMARK(Kind<F, false>)->Name(Label)->DenseRange(0, Ranges - 1)->ArgName("range"); \
   BENCHMARK(Kind<F, true>)->Name(Label "Latency")->DenseRange(0, Ranges - 1)->ArgName("range")
