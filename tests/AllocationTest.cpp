@@ -1,6 +1,7 @@
-// The sweep never allocates, and the settings reader's memory does not grow
-// with the file: every allocation of this process goes through the counting
-// malloc below, which also keeps the peak of the bytes in use.
+// The sweep never allocates, the settings reader allocates nothing for an
+// ordinary file and its memory does not grow with the file: every
+// allocation of this process goes through the counting malloc below, which
+// also keeps the peak of the bytes in use.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -89,6 +90,20 @@ TEST(Allocation, SweepRingAllocatesNothing) {
       }
     }
   }
+}
+
+// An ordinary settings file is read with the stack alone.
+TEST(Allocation, ReadingAnOrdinarySettingsFileAllocatesNothing) {
+  TempDir dir;
+  const auto file = dir.Write("ring.ini", "[Setup]\r\nType=3\r\nAspect rate=2\r\nCount=2\r\nR1=12.5\r\nR2=10\r\n"
+                                          "Columns=5\r\nTwsit=1\r\nCrystallized=0\r\n");
+  const std::u16string name = file.u16string();
+  RingSettings settings;
+  const long before = Allocations.load();
+  ReadSettings(name, settings);
+  EXPECT_EQ(Allocations.load() - before, 0);
+  EXPECT_EQ(settings.Twist, 1);
+  EXPECT_EQ(settings.R1, 12.5);
 }
 
 // The most heap in use at once while ReadSettings reads path, above what
