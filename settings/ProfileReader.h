@@ -12,9 +12,10 @@
 // rules of ProfileParser, which are the ones the Windows API applies to the
 // host's files (a file without byte-order mark is read as UTF-8 there, and
 // in the ANSI code page by the API, which changes only text that no setting
-// converts). A search reads the file once, as a stream, in memory bounded
-// by a constant whatever the file, and stops where the section ends or
-// once every key is found.
+// converts). A search reads the file once for as many keys as one search
+// takes (ProfileSearch.cpp), as a stream, in memory bounded by a constant
+// whatever the file, and stops where the section ends or once every key is
+// found.
 #pragma once
 
 #include <cstddef>
