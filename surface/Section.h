@@ -90,14 +90,20 @@ inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buf
     polygon.HaveCorners = true;
     polygon.CornerTurn = t;
   }
-  Dbl3D corners[9];
-  for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, polygon.SinCorner[k], polygon.CosCorner[k]);
-  // Kept points are the host's; the others follow their side.
+  // Kept points are the host's; the others follow their side. A corner's
+  // point is the same double wherever it is computed: crystallized sides
+  // take it straight into the buffer.
   if (polygon.Crystallized) {
-    for (int j = 0; j < polygon.Points; ++j)
-      if (ShapeGetKeep(buffer, row.Row, j) == 0) ShapeSetPoint(buffer, row.Row, j, corners[polygon.CornerOf[j]]);
+    const RowState r = row;  // a local copy: the stores below cannot alias it
+    for (int j = 0; j < polygon.Points; ++j) {
+      if (ShapeGetKeep(buffer, r.Row, j) != 0) continue;
+      const int k = polygon.CornerOf[j];
+      ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, polygon.SinCorner[k], polygon.CosCorner[k]));
+    }
     return;
   }
+  Dbl3D corners[9];
+  for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, polygon.SinCorner[k], polygon.CosCorner[k]);
   for (int j = 0; j < polygon.Points; ++j) {
     if (ShapeGetKeep(buffer, row.Row, j) != 0) continue;
     const Dbl3D corner = corners[polygon.CornerOf[j]];
