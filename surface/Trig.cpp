@@ -30,10 +30,10 @@
 // 5. Every argument is first evaluated roughly, with C b rounded to a
 //    double (saving Dekker's product) and the small terms one order
 //    shorter, under a bound that adds that rounding and those terms
-//    (RoughErrorBound, 2^-63); the exact evaluation of 3. runs only where the rough result's
-//    rounding test cannot decide: about one result in a hundred over
-//    arguments of every size, mostly small angles near a table angle
-//    close to 0, where C b is large beside the result.
+//    (RoughErrorBound); the exact evaluation of 3. runs only where the
+//    rough result's rounding test cannot decide: about one result in a
+//    hundred over arguments of every size, mostly small angles near a table
+//    angle close to 0, where C b is large beside the result.
 // 6. The common arguments, 2^-26 <= |x| < 2048, take one path without
 //    branches but the rounding test's: the sine or cosine lane of the rough
 //    evaluation picked by the table row's order, the signs of quadrant and
@@ -286,8 +286,8 @@ struct RoughTerms {
 // 2^-68.7; S b^6 / 720 left out, 2^-64.6 of a result at least half of S;
 // C b^7 / 5040 left out, 2^-68.4 of a result at least |C b| (the sine's
 // lane; the cosine's likewise with C, -S); P's rounding in its product with
-// (sin b - b) / b, 2^-74; the other roundings are those of the exact
-// evaluation on terms no larger. At an ordinary angle that is some 2^-62 of
+// (sin b - b) / b, 2^-74; in all below 2^-64.2 of the result; the other
+// roundings are those of the exact evaluation on terms no larger. At an ordinary angle that is some 2^-62 of
 // the result, and the rounding test decides all but a few in a thousand;
 // the exact evaluation takes the rest. At table angle 0 the sine's product
 // is exact (C is 1) and adds nothing.
