@@ -183,39 +183,55 @@ void ProfileParser::ParseUnits(const char16_t* units, size_t n) {
       Unit(*p++);
       continue;
     }
+    // One pass finds the line's end, its first "=" and whether it has a NUL;
+    // every unit that matters here is at most "=".
     const char16_t* lineEnd = p;
-    while (lineEnd != end && *lineEnd != u'\n' && *lineEnd != u'\r') ++lineEnd;
+    const char16_t* equals = nullptr;
+    bool nul = false;
+    for (; lineEnd != end; ++lineEnd) {
+      const char16_t c = *lineEnd;
+      if (c > u'=') continue;
+      if (c == u'\n' || c == u'\r') break;
+      if (c == u'=' && equals == nullptr) equals = lineEnd;
+      nul = nul || c == u'\0';
+    }
     if (lineEnd == end) break;
     // An empty line, such as the one a CRLF's LF ends, reports nothing.
-    if (lineEnd != p) Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)));
+    if (lineEnd != p)
+      Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)),
+           equals != nullptr ? static_cast<size_t>(equals - p) : std::u16string_view::npos, nul);
     p = lineEnd + 1;
   }
   // A line that runs over the piece's end is taken unit by unit.
   for (; p != end && !Stop; ++p) Unit(*p);
 }
 
-void ProfileParser::Line(std::u16string_view line) {
-  line = WithoutLeadingBlanks(line);
+void ProfileParser::Line(std::u16string_view line, size_t equals, bool hasNul) {
+  const size_t start = line.size() - WithoutLeadingBlanks(line).size();
+  line.remove_prefix(start);
   if (line.empty() || line[0] == u';') return;
+  // Without a NUL a field ends at its last non-blank.
+  auto fieldEnd = [hasNul](std::u16string_view s) { return hasNul ? FieldEnd(s) : NonBlankEnd(s); };
   ProfileEntry entry;
   if (line[0] == u'[') {
     const std::u16string_view text = WithoutLeadingBlanks(line.substr(1));
     const size_t close = text.rfind(u']');
     if (close != std::u16string_view::npos) {
       // The name runs to the last "]", unless a NUL ends it first.
-      const size_t nul = text.find(u'\0');
+      const size_t nul = hasNul ? text.find(u'\0') : std::u16string_view::npos;
       entry.IsSection = true;
       SetName(entry, text, nul < close ? nul : NonBlankEnd(text.substr(0, close)));
       Report(entry);
       return;
     }
   }
-  const size_t equals = line.find(u'=');
+  // Blanks are not "=": the leading ones dropped come before it.
+  if (equals != std::u16string_view::npos) equals -= start;
   const std::u16string_view key = line.substr(0, equals);
-  SetName(entry, key, FieldEnd(key));
+  SetName(entry, key, fieldEnd(key));
   if (equals != std::u16string_view::npos) {
     const std::u16string_view value = WithoutLeadingBlanks(line.substr(equals + 1));
-    const size_t size = FieldEnd(value);
+    const size_t size = fieldEnd(value);
     entry.Value = FinishedValue(value, size, size == 0 ? u'\0' : value[size - 1]);
   }
   Report(entry);

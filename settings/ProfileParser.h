@@ -127,7 +127,9 @@ class ProfileParser {
   void ParseUnits(const char16_t* units, size_t n);
   // A whole line, without its line end, when it lies inside one piece: the
   // same entry as its units one by one give, read from the piece itself.
-  void Line(std::u16string_view line);
+  // equals is the position of its first "=" (npos for none), and hasNul
+  // whether it holds a NUL.
+  void Line(std::u16string_view line, size_t equals, bool hasNul);
   void Unit(char16_t c);
   void EndLine();
   void Report(ProfileEntry& entry);

@@ -19,7 +19,11 @@ class KeySearch : public ProfileVisitor {
   KeySearch(std::u16string_view section, std::span<const std::u16string_view> keys, size_t firstIndex,
             ProfileKeyVisitor& visitor)
       : Section(UpToNul(section)), Count(keys.size()), FirstIndex(firstIndex), Visitor(visitor) {
-    for (size_t k = 0; k < Count; ++k) Keys[k] = UpToNul(keys[k]);
+    for (size_t k = 0; k < Count; ++k) {
+      Keys[k] = UpToNul(keys[k]);
+      for (size_t other = 0; other < k; ++other)
+        if (SameProfileName(Keys[k], Keys[other])) Distinct = false;
+    }
   }
 
   bool Entry(const ProfileEntry& entry) override {
@@ -30,12 +34,16 @@ class KeySearch : public ProfileVisitor {
     }
     // A cut key is longer than any name a key can have.
     if (!Inside || entry.NameCut) return true;
-    for (size_t k = 0; k < Count; ++k) {
-      if (!Found[k] && SameProfileName(entry.Name, Keys[k])) {
-        Found[k] = true;
-        ++FoundCount;
-        Visitor.Value(FirstIndex + k, entry.Value);
-      }
+    // Files usually list the keys in the order asked for: the search starts
+    // with the key after the last one found, and where no two keys share a
+    // name the first match is the only one.
+    for (size_t n = 0, k = Next; n < Count; ++n, k = k + 1 == Count ? 0 : k + 1) {
+      if (Found[k] || !SameProfileName(entry.Name, Keys[k])) continue;
+      Found[k] = true;
+      ++FoundCount;
+      Next = k + 1 == Count ? 0 : k + 1;
+      Visitor.Value(FirstIndex + k, entry.Value);
+      if (Distinct) break;
     }
     return FoundCount != Count;  // nothing more to learn
   }
@@ -53,6 +61,8 @@ class KeySearch : public ProfileVisitor {
   std::array<std::u16string_view, MaxKeys> Keys;
   std::array<bool, MaxKeys> Found{};
   size_t FoundCount = 0;
+  size_t Next = 0;
+  bool Distinct = true;  // no two keys are one name
   bool Inside = false;
 };
 
