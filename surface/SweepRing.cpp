@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "surface/Section.h"
 #include "surface/Trig.h"
@@ -21,6 +22,19 @@ struct RingPath {
   double PsiStep;        // winding angle per row
 };
 
+// Asks for the start of row i's points, to be written, so that they arrive
+// while the rows' sines and cosines are computed: the rows lie far apart in
+// the buffer, and the settings file's system calls have just left caches
+// and address translations cold.
+template <class Section>
+void PrefetchRow(void* buffer, int i) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  __builtin_prefetch(bytes + SHAPE_POINTS_OFFSET + size_t{SHAPE_POINT_ROW_STRIDE} * i, 1);
+  // A polygon reads the row's keep mask first.
+  if constexpr (std::is_same_v<std::remove_const_t<Section>, PolygonSection>)
+    __builtin_prefetch(bytes + SHAPE_KEEP_MASK_OFFSET + size_t{SHAPE_GRID_SIZE} * i, 0);
+}
+
 // Rows 0 to Rows - 2: place the core, draw the section, close the section.
 // The rows' sines and cosines come first, all of them, so that their
 // evaluations overlap rather than wait on each row's points.
@@ -33,6 +47,7 @@ void SweepRows(const RingPath& path, Section& section, void* buffer) {
     const double theta = path.ThetaStep * i;
     const double psi = path.PsiStep * i;
     SinCos(theta, sinTheta[i], cosTheta[i]);
+    PrefetchRow<Section>(buffer, i);
     // With as many windings as turns (the default) the two angles are the
     // same double in every row.
     if (std::bit_cast<uint64_t>(psi) != std::bit_cast<uint64_t>(theta)) {
