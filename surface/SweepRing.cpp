@@ -43,6 +43,7 @@ void SweepRows(const RingPath& path, Section& section, void* buffer) {
   constexpr int maxRows = 128;  // the largest grid has 129 rows, the last a copy of the first
   double sinTheta[maxRows], cosTheta[maxRows], sinPsi[maxRows], cosPsi[maxRows];
   const int rows = path.Rows - 1;
+  PrefetchRow<CircleSection>(buffer, rows);  // the last row: a copy of the first
   for (int i = 0; i < rows; ++i) {
     const double theta = path.ThetaStep * i;
     const double psi = path.PsiStep * i;
