@@ -139,9 +139,24 @@ ConvertWhy ParseDecimal(std::u16string_view text, std::u16string_view rest, bool
   return {};
 }
 
+// A text of nothing but 1 to Digits decimal digits, as settings files
+// mostly hold: its value, or -1 for any other text.
+template <size_t Digits>
+int64_t PlainDigits(std::u16string_view text) {
+  if (text.empty() || text.size() > Digits) return -1;
+  int64_t value = 0;
+  for (char16_t c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
 }  // namespace
 
 Conversion<int32_t> IntegerRule(std::u16string_view text, int32_t fallback) {
+  // Nine digits always fit the signed 32-bit range.
+  if (const int64_t plain = PlainDigits<9>(text); plain >= 0) return {static_cast<int32_t>(plain), {}};
   if (text.empty()) return {fallback, Because(ConvertReason::Empty)};
   bool negative = false;
   size_t p = SkipBlanksAndSign(text, negative);
@@ -167,6 +182,8 @@ Conversion<bool> BooleanRule(std::u16string_view text, bool fallback) {
 }
 
 Conversion<double> FloatRule(std::u16string_view text, double fallback, char16_t decimalSeparator) {
+  // Up to 15 digits are an integer below 2^53, which a double holds exactly.
+  if (const int64_t plain = PlainDigits<15>(text); plain >= 0) return {static_cast<double>(plain), {}};
   if (text.empty()) return {fallback, Because(ConvertReason::Empty)};
   const FloatForm form = ScanFloat(text, decimalSeparator);
   // Nothing after the blanks and the sign.

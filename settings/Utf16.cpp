@@ -33,7 +33,22 @@ size_t DecodeUtf8AsUtf16(std::string_view in, char16_t* out) {
   size_t written = 0;
   size_t i = 0;
   while (i < n) {
-    // ASCII, the bulk of most text, eight bytes at a time.
+    // ASCII, the bulk of most text, sixteen bytes at a time, widened as a
+    // vector, or eight.
+    if (i + 16 <= n) {
+      uint64_t halves[2];
+      std::memcpy(halves, s + i, 16);
+      if (((halves[0] | halves[1]) & 0x8080808080808080u) == 0) {
+        using Bytes = unsigned char __attribute__((vector_size(16)));
+        using Units = char16_t __attribute__((vector_size(32)));
+        Bytes bytes;
+        std::memcpy(&bytes, s + i, 16);
+        const Units units = __builtin_convertvector(bytes, Units);
+        std::memcpy(out + written, &units, sizeof units);
+        written += 16, i += 16;
+        continue;
+      }
+    }
     uint64_t eight = 0;
     if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080u) == 0)) {
       for (size_t k = 0; k < 8; ++k) out[written + k] = s[i + k];

@@ -30,6 +30,9 @@ TEST(IntegerRule, Table) {
       {"$80000000", 0, INT_MIN},                  {"-$80000000", 0, INT_MIN},
       {"$000000000001", 0, 1},                    {"$100000000", 5, 5},  {"0x0000000100000000", 5, 5},
       {"$1G", 5, 5},        {"1e3", 5, 5},
+      // Around the nine plain digits that convert without the full rule.
+      {"999999999", 0, 999999999},                {"000000007", 0, 7},   {"0000000007", 0, 7},
+      {"1000000000", 0, 1000000000},              {"", -3, -3},          {"0", 7, 0},
   };
   for (const IntCase& c : cases)
     EXPECT_EQ(IntegerRule(Utf8ToUtf16(c.text), c.fallback).Value, c.expected) << '"' << c.text << '"';
@@ -117,6 +120,11 @@ TEST(FloatRule, FullStopSeparator) {
       {"1\t", 10, 10},
       {"1ee2", 10, 10},
       {"--1", 10, 10},
+      // Around the fifteen plain digits that convert without the full rule.
+      {"0", 10, 0},
+      {"999999999999999", 10, 999999999999999.0},
+      {"9007199254740993", 10, 9007199254740992.0},
+      {"000000000000000000000000000042", 10, 42},
   };
   for (const FloatCase& c : cases) ExpectSameDouble(FloatRule(Utf8ToUtf16(c.text), c.fallback, u'.').Value, c.expected, c.text);
 }
