@@ -7,9 +7,3 @@ CircleSection::CircleSection(int columns) {
     SinCos(phi, SinPhi[j], CosPhi[j]);
   }
 }
-
-void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
-  const RowState r = row;  // a local copy: the stores below cannot alias it
-  for (int j = 0; j < r.Columns - 1; ++j)
-    ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
-}

@@ -69,11 +69,13 @@ struct PolygonSection {
 
 // Write Points[row][0 .. Columns - 2] of the row: every point of the circle
 // (the host's keep mask does not apply); the polygon's points whose
-// KeepMask byte is 0. The polygon's is inline, so that the sweep's loop over
-// the rows takes it in; the circle's is apart, one call a row, which
-// measured the faster of the two where it counts, just after the settings
-// file's system calls.
-void BuildSection(const RowState& row, const CircleSection& circle, void* buffer);
+// KeepMask byte is 0. Both are inline, so that the sweep's loop over the
+// rows takes them in.
+inline void BuildSection(const RowState& row, const CircleSection& circle, void* buffer) {
+  const RowState r = row;  // a local copy: the stores below cannot alias it
+  for (int j = 0; j < r.Columns - 1; ++j)
+    ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, circle.SinPhi[j], circle.CosPhi[j]));
+}
 
 inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buffer) {
   const int sides = polygon.Sides;
