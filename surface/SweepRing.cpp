@@ -26,13 +26,13 @@ struct RingPath {
 // while the rows' sines and cosines are computed: the rows lie far apart in
 // the buffer, and the settings file's system calls have just left caches
 // and address translations cold.
-template <class Section>
 void PrefetchRow(void* buffer, int i) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  __builtin_prefetch(bytes + SHAPE_POINTS_OFFSET + size_t{SHAPE_POINT_ROW_STRIDE} * i, 1);
-  // A polygon reads the row's keep mask first.
-  if constexpr (std::is_same_v<std::remove_const_t<Section>, PolygonSection>)
-    __builtin_prefetch(bytes + SHAPE_KEEP_MASK_OFFSET + size_t{SHAPE_GRID_SIZE} * i, 0);
+  __builtin_prefetch(static_cast<unsigned char*>(buffer) + SHAPE_POINTS_OFFSET + size_t{SHAPE_POINT_ROW_STRIDE} * i, 1);
+}
+
+// Likewise row i's keep mask, which a polygon reads first.
+void PrefetchKeepMask(const void* buffer, int i) {
+  __builtin_prefetch(static_cast<const unsigned char*>(buffer) + SHAPE_KEEP_MASK_OFFSET + size_t{SHAPE_GRID_SIZE} * i, 0);
 }
 
 // Rows 0 to Rows - 2: place the core, draw the section, close the section.
@@ -43,12 +43,13 @@ void SweepRows(const RingPath& path, Section& section, void* buffer) {
   constexpr int maxRows = 128;  // the largest grid has 129 rows, the last a copy of the first
   double sinTheta[maxRows], cosTheta[maxRows], sinPsi[maxRows], cosPsi[maxRows];
   const int rows = path.Rows - 1;
-  PrefetchRow<CircleSection>(buffer, rows);  // the last row: a copy of the first
+  PrefetchRow(buffer, rows);  // the last row: a copy of the first
   for (int i = 0; i < rows; ++i) {
     const double theta = path.ThetaStep * i;
     const double psi = path.PsiStep * i;
     SinCos(theta, sinTheta[i], cosTheta[i]);
-    PrefetchRow<Section>(buffer, i);
+    PrefetchRow(buffer, i);
+    if constexpr (std::is_same_v<Section, PolygonSection>) PrefetchKeepMask(buffer, i);
     // With as many windings as turns (the default) the two angles are the
     // same double in every row.
     if (std::bit_cast<uint64_t>(psi) != std::bit_cast<uint64_t>(theta)) {
