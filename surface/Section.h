@@ -65,6 +65,9 @@ struct PolygonSection {
   double CornerTurn = 0;  // t of the corners below, compared bit for bit
   double SinCorner[9];
   double CosCorner[9];
+  // Crystallized: each point's corner's sine and cosine, for the same t.
+  double SinAt[32];
+  double CosAt[32];
 };
 
 // Write Points[row][0 .. Columns - 2] of the row: every point of the circle
@@ -91,6 +94,11 @@ inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buf
     }
     polygon.HaveCorners = true;
     polygon.CornerTurn = t;
+    if (polygon.Crystallized)
+      for (int j = 0; j < polygon.Points; ++j) {
+        polygon.SinAt[j] = polygon.SinCorner[polygon.CornerOf[j]];
+        polygon.CosAt[j] = polygon.CosCorner[polygon.CornerOf[j]];
+      }
   }
   // Kept points are the host's; the others follow their side. A corner's
   // point is the same double wherever it is computed: crystallized sides
@@ -99,8 +107,7 @@ inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buf
     const RowState r = row;  // a local copy: the stores below cannot alias it
     for (int j = 0; j < polygon.Points; ++j) {
       if (ShapeGetKeep(buffer, r.Row, j) != 0) continue;
-      const int k = polygon.CornerOf[j];
-      ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, polygon.SinCorner[k], polygon.CosCorner[k]));
+      ShapeSetPoint(buffer, r.Row, j, SectionPoint(r, polygon.SinAt[j], polygon.CosAt[j]));
     }
     return;
   }
