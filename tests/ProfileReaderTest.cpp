@@ -126,6 +126,8 @@ TEST(ProfileReader, DecodingOfThisReader) {
   const FileCase cases[] = {
       {"value", "[Setup]\nType=\xC3\xA9t\xC3\xA9\n", "Type", "\xC3\xA9t\xC3\xA9"},
       {"undecodable bytes", "[Setup]\n\x80\xC0\xFF=1\nType=\xE2\x82\n", "Type", Fffd(1)},
+      {"ASCII runs around a character", "[Setup]\nType=" + std::string(19, 'a') + "\xC3\xA9" + std::string(17, 'b') + "\n",
+       "Type", std::string(19, 'a') + "\xC3\xA9" + std::string(17, 'b')},
       {"UTF-16LE odd length", Utf16Bytes(u"[Setup]\nType=3", false) + "\x35", "Type", "35"},
       {"UTF-16BE odd length", Utf16Bytes(u"[Setup]\nType=3", true) + "\x35", "Type", "35"},
   };
