@@ -18,13 +18,12 @@
 #include "host/setup/SettingsFile.h"
 #include "settings/ReadSettings.h"
 #include "settings/Utf16.h"
+#include "surface/Section.h"
 #include "surface/SweepRing.h"
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
 namespace {
-
-constexpr double TwoPi = 6.283185307179586;
 
 // A settings file on the local disk, as a host writes it.
 class SettingsFile {
@@ -43,8 +42,6 @@ class SettingsFile {
   std::u16string Utf16;
 };
 
-int Rows(int aspect) { return aspect == 1 ? 65 : aspect == 2 ? 129 : 33; }
-int Columns(int aspect) { return aspect == 1 ? 17 : aspect == 2 ? 9 : 33; }
 
 // Arguments: AspectRate, Columns.
 void Execution(benchmark::State& state) {
@@ -85,8 +82,10 @@ ssize_t ReadFileOnce(const std::string& path) {
 // angles, or a polygon's corners) and per row angle (ring and winding), and
 // the points stored.
 void TrigAndStore(int aspect, int sides, unsigned char* buffer) {
-  const int n = Rows(aspect), m = Columns(aspect);
-  const double a = 20.0 / 128, b = 10.0 / 128, c = 0.9921875 - (a + b);
+  const GridSize grid = GridOfAspectRate(aspect);
+  const int n = grid.Rows, m = grid.Columns;
+  const RingSettings defaults;
+  const double a = defaults.R1 / 128, b = defaults.R2 / 128, c = OuterRadius - (a + b);
   const int angles = sides == 0 ? m - 1 : sides + 1;
   double sinPhi[32], cosPhi[32];
   int angleOf[32];  // a polygon's points on its corners
@@ -147,14 +146,13 @@ constexpr int Ranges = 5;
 std::vector<double> Angles(int range) {
   std::vector<double> x;
   if (range == 3) {
-    const int grids[3][2] = {{33, 33}, {65, 17}, {129, 9}};
     const int counts[] = {1, 2, 3, 5, -1, 7, 10, -3, 64, 1000};
     while (x.size() < 4096)
-      for (const auto& grid : grids) {
-        for (int j = 0; j < grid[1] - 1; ++j) x.push_back((j * TwoPi) / (grid[1] - 1));
+      for (const GridSize& grid : AspectRateGrids) {
+        for (int j = 0; j < grid.Columns - 1; ++j) x.push_back((j * TwoPi) / (grid.Columns - 1));
         for (const int count : counts) {
-          const double step = (count * TwoPi) / (grid[0] - 1);
-          for (int i = 0; i < grid[0] - 1; ++i) x.push_back(step * i);
+          const double step = (count * TwoPi) / (grid.Rows - 1);
+          for (int i = 0; i < grid.Rows - 1; ++i) x.push_back(step * i);
         }
       }
     x.resize(4096);

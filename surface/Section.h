@@ -14,6 +14,10 @@
 // 2 pi as the module uses it everywhere.
 inline constexpr double TwoPi = 6.283185307179586;
 
+// The ring's outer radius, 127/128: the core's base circle lies this far in
+// from it by the winding and tube radii.
+inline constexpr double OuterRadius = 0.9921875;
+
 // Row Row of a grid of Rows by Columns: the sine and cosine of the ring angle
 // theta, the tube's core at distance CoreRho from the Z axis and height
 // CoreZ, and the tube radius.

@@ -27,12 +27,12 @@ struct RingPath {
 // the buffer, and the settings file's system calls have just left caches
 // and address translations cold.
 void PrefetchRow(void* buffer, int i) {
-  __builtin_prefetch(static_cast<unsigned char*>(buffer) + SHAPE_POINTS_OFFSET + size_t{SHAPE_POINT_ROW_STRIDE} * i, 1);
+  __builtin_prefetch(static_cast<unsigned char*>(buffer) + ShapePointOffset(i, 0), 1);
 }
 
 // Likewise row i's keep mask, which a polygon reads first.
 void PrefetchKeepMask(const void* buffer, int i) {
-  __builtin_prefetch(static_cast<const unsigned char*>(buffer) + SHAPE_KEEP_MASK_OFFSET + size_t{SHAPE_GRID_SIZE} * i, 0);
+  __builtin_prefetch(static_cast<const unsigned char*>(buffer) + ShapeKeepOffset(i, 0), 0);
 }
 
 // Rows 0 to Rows - 2: place the core, draw the section, close the section.
@@ -81,7 +81,7 @@ void SweepRing(const RingSettings& settings, void* buffer) {
   RingPath path{};
   path.WindingRadius = settings.R1 / 128;
   path.TubeRadius = settings.R2 / 128;
-  path.BaseRadius = 0.9921875 - (path.WindingRadius + path.TubeRadius);  // 127/128 is the outer radius
+  path.BaseRadius = OuterRadius - (path.WindingRadius + path.TubeRadius);
   const GridSize grid = GridOfAspectRate(settings.AspectRate);
   const int32_t rows = grid.Rows;
   const int32_t columns = grid.Columns;

@@ -287,10 +287,10 @@ struct RoughTerms {
 // C b^7 / 5040 left out, 2^-68.4 of a result at least |C b| (the sine's
 // lane; the cosine's likewise with C, -S); P's rounding in its product with
 // (sin b - b) / b, 2^-74; in all below 2^-64.2 of the result; the other
-// roundings are those of the exact evaluation on terms no larger. At an ordinary angle that is some 2^-62 of
-// the result, and the rounding test decides all but a few in a thousand;
-// the exact evaluation takes the rest. At table angle 0 the sine's product
-// is exact (C is 1) and adds nothing.
+// roundings are those of the exact evaluation on terms no larger. At an
+// ordinary angle that is some 2^-62 of the result, and the rounding test
+// decides all but a few in a thousand; the exact evaluation takes the rest.
+// At table angle 0 the sine's product is exact (C is 1) and adds nothing.
 //
 // The sine and the cosine go side by side, lane 0 and lane 1 of pairs of
 // doubles (each lane rounds as a double does): the cosine's evaluation is

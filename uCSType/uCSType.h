@@ -72,17 +72,25 @@ VELORN_LAYOUT_ASSERT(SHAPE_KEEP_MASK_OFFSET + sizeof(((ShapeBuffer*)0)->KeepMask
 #undef VELORN_LAYOUT_NAME
 #undef VELORN_LAYOUT_NAME2
 
+/* The byte offsets of Points[i][j] and KeepMask[i][j] in the record. */
+static inline size_t ShapePointOffset(int i, int j) {
+  return SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + sizeof(Dbl3D) * j;
+}
+
+static inline size_t ShapeKeepOffset(int i, int j) {
+  return SHAPE_KEEP_MASK_OFFSET + (size_t)SHAPE_GRID_SIZE * i + j;
+}
+
 /* Points[i][j], i and j from 0 to 256. */
 static inline Dbl3D ShapeGetPoint(const void* buffer, int i, int j) {
   Dbl3D p;
-  memcpy(&p, (const unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j,
-         sizeof p);
+  memcpy(&p, (const unsigned char*)buffer + ShapePointOffset(i, j), sizeof p);
   return p;
 }
 
 /* Each coordinate is stored on its own, straight from where it was computed. */
 static inline void ShapeSetPoint(void* buffer, int i, int j, Dbl3D p) {
-  unsigned char* at = (unsigned char*)buffer + SHAPE_POINTS_OFFSET + (size_t)SHAPE_POINT_ROW_STRIDE * i + 24u * j;
+  unsigned char* at = (unsigned char*)buffer + ShapePointOffset(i, j);
   memcpy(at, &p.X, sizeof p.X);
   memcpy(at + 8, &p.Y, sizeof p.Y);
   memcpy(at + 16, &p.Z, sizeof p.Z);
@@ -90,14 +98,13 @@ static inline void ShapeSetPoint(void* buffer, int i, int j, Dbl3D p) {
 
 /* Copies Points[fromI][fromJ] to Points[toI][toJ], all 24 bytes as they are. */
 static inline void ShapeCopyPoint(void* buffer, int fromI, int fromJ, int toI, int toJ) {
-  unsigned char* base = (unsigned char*)buffer + SHAPE_POINTS_OFFSET;
-  memcpy(base + (size_t)SHAPE_POINT_ROW_STRIDE * toI + 24u * toJ,
-         base + (size_t)SHAPE_POINT_ROW_STRIDE * fromI + 24u * fromJ, sizeof(Dbl3D));
+  unsigned char* bytes = (unsigned char*)buffer;
+  memcpy(bytes + ShapePointOffset(toI, toJ), bytes + ShapePointOffset(fromI, fromJ), sizeof(Dbl3D));
 }
 
 /* KeepMask[i][j]: zero lets a polygonal section write Points[i][j]. */
 static inline uint8_t ShapeGetKeep(const void* buffer, int i, int j) {
-  return ((const unsigned char*)buffer)[SHAPE_KEEP_MASK_OFFSET + (size_t)SHAPE_GRID_SIZE * i + j];
+  return ((const unsigned char*)buffer)[ShapeKeepOffset(i, j)];
 }
 
 /* Whether byte offset lies in the used grid: Points[i][j] with i < rows and
