@@ -8,12 +8,14 @@
 #include <span>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/common/Failure.h"
 #include "host/mesh/Grid.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
+#include "host/mesh/SelfIntersection.h"
 #include "host/module/Execution.h"
 #include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
@@ -135,10 +137,43 @@ char* CopyText(const std::string& text) {
 }
 
 struct Result : VelornMeshResult {
-  std::string ErrorText, FindingsText;
-  std::vector<float> VertexData, NormalData, UvData;
-  std::vector<int32_t> FaceData;
+  std::string ErrorText, FindingsText, CrossingsText;
+  std::vector<float> VertexData, NormalData, VertexNormalData, UvData;
+  std::vector<int32_t> FaceData, EdgeData, CornerEdgeData;
 };
+
+// Each edge of the faces once, and each corner's edge to the next corner.
+void FillEdges(Result& r, const Mesh& mesh) {
+  std::unordered_map<uint64_t, int32_t> index;
+  index.reserve(3 * mesh.Faces.size());
+  for (const auto& face : mesh.Faces)
+    for (int c = 0; c < 3; ++c) {
+      const auto [a, b] = std::minmax(face[c], face[(c + 1) % 3]);
+      const uint64_t key = static_cast<uint64_t>(a) << 32 | static_cast<uint32_t>(b);
+      const auto [it, added] = index.try_emplace(key, static_cast<int32_t>(r.EdgeData.size() / 2));
+      if (added) r.EdgeData.insert(r.EdgeData.end(), {a, b});
+      r.CornerEdgeData.push_back(it->second);
+    }
+}
+
+// Each vertex's normal, when every vertex has one.
+void FillVertexNormals(Result& r, const Mesh& mesh) {
+  if (mesh.Normals.size() != mesh.Vertices.size()) return;
+  std::vector<int> normalOf(mesh.Vertices.size(), -1);
+  for (size_t f = 0; f < mesh.Faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) {
+      int& n = normalOf[mesh.Faces[f][c]];
+      if (n != -1 && n != mesh.FaceNormals[f][c]) return;
+      n = mesh.FaceNormals[f][c];
+    }
+  r.VertexNormalData.reserve(3 * mesh.Vertices.size());
+  for (int n : normalOf) {
+    if (n == -1) return r.VertexNormalData.clear();
+    const Dbl3D& v = mesh.Normals[n];
+    r.VertexNormalData.insert(r.VertexNormalData.end(),
+                              {static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)});
+  }
+}
 
 void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double scale, double creaseAngle,
           bool findCrossings) {
@@ -152,8 +187,9 @@ void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double s
   const std::string problem = MeshProblem(scaled, mesh, used, true, false, scale);
   if (!problem.empty()) throw Failure{problem};
   for (const std::string& problem : settings.Findings().Problems()) r.FindingsText += problem + "\n";
-  for (const std::string& warning : MeshWarnings(scaled, mesh, used, scale, findCrossings))
-    r.FindingsText += warning + "\n";
+  // The crossings apart: they take longer than everything else.
+  for (const std::string& warning : MeshWarnings(scaled, mesh, used, scale, false)) r.FindingsText += warning + "\n";
+  if (findCrossings) r.CrossingsText = SelfIntersectionCause(mesh, CrossingFaces(mesh));
   double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
   r.VertexData.reserve(3 * mesh.Vertices.size());
   for (const Dbl3D& v : mesh.Vertices) {
@@ -175,10 +211,13 @@ void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double s
       const auto& [u, v] = mesh.TexCoords[mesh.FaceTexCoords[f][c]];
       r.UvData.insert(r.UvData.end(), {static_cast<float>(u), static_cast<float>(v)});
     }
+  FillEdges(r, mesh);
+  if (!r.Flat) FillVertexNormals(r, mesh);
   r.RowCount = grid.RowCount;
   r.ColumnCount = grid.ColumnCount;
   r.VertexCount = static_cast<int32_t>(mesh.Vertices.size());
   r.FaceCount = static_cast<int32_t>(mesh.Faces.size());
+  r.EdgeCount = static_cast<int32_t>(r.EdgeData.size() / 2);
 }
 
 }  // namespace
@@ -237,15 +276,20 @@ VelornMeshResult* VelornMeshBuild(const char* settingsPath, const void* shapeBuf
     r->ErrorText = e.what();
   }
   if (!r->ErrorText.empty()) {
-    r->VertexData.clear(), r->NormalData.clear(), r->UvData.clear(), r->FaceData.clear();
-    r->VertexCount = r->FaceCount = 0;
+    r->VertexData.clear(), r->NormalData.clear(), r->VertexNormalData.clear(), r->UvData.clear();
+    r->FaceData.clear(), r->EdgeData.clear(), r->CornerEdgeData.clear();
+    r->VertexCount = r->FaceCount = r->EdgeCount = 0;
   }
   r->Error = r->ErrorText.empty() ? nullptr : r->ErrorText.c_str();
   r->Vertices = r->VertexData.data();
   r->Faces = r->FaceData.data();
   r->CornerNormals = r->NormalData.data();
+  r->VertexNormals = r->VertexNormalData.empty() ? nullptr : r->VertexNormalData.data();
+  r->Edges = r->EdgeData.data();
+  r->CornerEdges = r->CornerEdgeData.data();
   r->CornerUvs = r->UvData.data();
   r->Findings = r->FindingsText.c_str();
+  r->Crossings = r->CrossingsText.c_str();
   return r.release();
 }
 

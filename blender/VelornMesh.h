@@ -58,9 +58,9 @@ VELORN_MESH_API void VelornMeshFreeText(const char* text);
  * floats, per vertex or per face corner. The mesh is refused, with Error set
  * and the arrays empty, where `velorn run` refuses its OBJ file. Findings:
  * what `velorn check` says is wrong with the settings file and what makes the
- * mesh unfit (whether the tube passes through itself only when
- * findCrossings is not 0), one line each, sizes in the units of the scaled
- * points. */
+ * mesh unfit, one line each, sizes in the units of the scaled points, but
+ * for whether the tube passes through itself: Crossings, looked for only when
+ * findCrossings is not 0 (it takes longer than everything else). */
 typedef struct VelornMeshResult {
   const char* Error;           /* null, or why there is no mesh, one line */
   int32_t RowCount;            /* the module's grid */
@@ -70,10 +70,15 @@ typedef struct VelornMeshResult {
   int32_t FaceCount;
   const int32_t* Faces;        /* 3 vertex indices per face */
   const float* CornerNormals;  /* 3 per face corner, unit length */
+  const float* VertexNormals;  /* 3 per vertex where every vertex has one normal (no crease), else null */
+  int32_t EdgeCount;
+  const int32_t* Edges;        /* 2 vertex indices per edge, each edge of the faces once */
+  const int32_t* CornerEdges;  /* per face corner, the edge to the face's next corner */
   const float* CornerUvs;      /* 2 per face corner: u and v */
   int32_t Flat;                /* 1: each corner has its face's own normal (a crease angle of 0) */
   double Extent[3];            /* the sides of the bounding box, X, Y and Z */
   const char* Findings;        /* lines ending in "\n", or "" */
+  const char* Crossings;       /* whether the tube passes through itself: one line, or "" */
 } VelornMeshResult;
 
 VELORN_MESH_API VelornMeshResult* VelornMeshBuild(const char* settingsPath, const void* shapeBuffer, double scale,

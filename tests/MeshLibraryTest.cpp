@@ -8,6 +8,7 @@
 #include <cstring>
 #include <tuple>
 #include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -170,6 +171,14 @@ void ExpectHostsMesh(const VelornMeshResult& r, const Grid& scaled, const Mesh& 
       EXPECT_EQ(r.CornerNormals[3 * corner], static_cast<float>(n.X));
       EXPECT_EQ(r.CornerNormals[3 * corner + 1], static_cast<float>(n.Y));
       EXPECT_EQ(r.CornerNormals[3 * corner + 2], static_cast<float>(n.Z));
+      // The corner's edge joins it to the next corner; a vertex's normal, where
+      // the library gives one, is each of its corners'.
+      const int32_t* edge = r.Edges + 2 * r.CornerEdges[corner];
+      EXPECT_EQ(std::minmax(edge[0], edge[1]), std::minmax(mesh.Faces[f][c], mesh.Faces[f][(c + 1) % 3]));
+      if (r.VertexNormals != nullptr) {
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(r.VertexNormals[3 * mesh.Faces[f][c] + k], r.CornerNormals[3 * corner + k]);
+      }
       EXPECT_EQ(r.CornerUvs[2 * corner], static_cast<float>(double(mesh.FaceGridCorners[f][c][0]) / (scaled.RowCount - 1)));
       EXPECT_EQ(r.CornerUvs[2 * corner + 1],
                 static_cast<float>(double(mesh.FaceGridCorners[f][c][1]) / (scaled.ColumnCount - 1)));
@@ -195,9 +204,27 @@ TEST_F(MeshLibrary, BuildsTheHostsMeshFromTheExecutedBuffer) {
         VelornMeshResult* r = VelornMeshBuild(PathText(path).c_str(), buffer.data(), scale, crease, 1);
         ExpectHostsMesh(*r, scaled, mesh, what);
         EXPECT_EQ(r->Flat, crease == 0 ? 1 : 0);
+        // Each edge once; on a closed surface each between two faces.
+        const std::string settings = values;
+        std::set<std::pair<int32_t, int32_t>> edges;
+        for (int32_t e = 0; e < r->EdgeCount; ++e) edges.insert(std::minmax(r->Edges[2 * e], r->Edges[2 * e + 1]));
+        EXPECT_EQ(edges.size(), static_cast<size_t>(r->EdgeCount));
+        if (settings == "{}" || settings.find("Columns") != std::string::npos) {
+          EXPECT_EQ(2 * r->EdgeCount, 3 * r->FaceCount) << what;
+        }
+        // One normal a vertex for the smooth circle, none with flat faces or
+        // sharp polygon corners.
+        const bool corners = settings.find("Columns") != std::string::npos && crease == 30.0;
+        if (settings == "{}" && crease > 0) {
+          EXPECT_NE(r->VertexNormals, nullptr) << what;
+        }
+        if (crease == 0.0 || corners) {
+          EXPECT_EQ(r->VertexNormals, nullptr) << what;
+        }
+        // The findings velorn run warns of, the crossings apart.
         std::string findings;
         for (const std::string& w : MeshWarnings(scaled, mesh, used, scale)) findings += w + "\n";
-        EXPECT_EQ(r->Findings, findings) << what;
+        EXPECT_EQ(std::string(r->Findings) + (*r->Crossings ? std::string(r->Crossings) + "\n" : ""), findings) << what;
         VelornMeshFree(r);
       }
 }
@@ -209,8 +236,9 @@ TEST_F(MeshLibrary, FindsCrossingsOnlyWhenAsked) {
   VelornMeshResult* without = VelornMeshBuild(PathText(path).c_str(), buffer.data(), 1, 30, 0);
   ASSERT_EQ(with->Error, nullptr);
   ASSERT_EQ(without->Error, nullptr);
-  EXPECT_NE(std::string(with->Findings).find("the tube passes through itself"), std::string::npos) << with->Findings;
-  EXPECT_EQ(std::string(without->Findings).find("passes through itself"), std::string::npos) << without->Findings;
+  EXPECT_EQ(std::string(with->Crossings).find("the tube passes through itself: "), 0u) << with->Crossings;
+  EXPECT_EQ(std::string(without->Crossings), "");
+  EXPECT_EQ(std::string(with->Findings), without->Findings);
   EXPECT_EQ(with->VertexCount, without->VertexCount);
   VelornMeshFree(with);
   VelornMeshFree(without);

@@ -138,7 +138,7 @@ def make_classes(description):
     """The edit operator, with the add operator's properties, and the panel."""
     settings = description["settings"]
     edit = type("VELORN_OT_ring_edit", (EditOperatorBase,), {
-        "__annotations__": operator.ring_properties(description), "settings": settings,
+        "__annotations__": operator.ring_properties(description, remembered=False), "settings": settings,
         "__doc__": EditOperatorBase.__doc__})
     EditOperatorBase.settings = settings
     VELORN_PT_ring.settings = settings

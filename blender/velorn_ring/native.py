@@ -79,7 +79,8 @@ def _copy(pointer, count, code):
 class Ring:
     """One execution's mesh: flat arrays of 32-bit floats and integers, three
     numbers a vertex or face, three a face corner's normal, two its texture
-    coordinates."""
+    coordinates, two an edge's vertices; the vertices' normals where each has
+    one (else None)."""
 
     def __init__(self, result):
         self.rows, self.columns = result.RowCount, result.ColumnCount
@@ -89,9 +90,14 @@ class Ring:
         self.faces = _copy(result.Faces, corners, "i")
         self.corner_normals = _copy(result.CornerNormals, 3 * corners, "f")
         self.corner_uvs = _copy(result.CornerUvs, 2 * corners, "f")
+        self.vertex_normals = _copy(result.VertexNormals, 3 * result.VertexCount, "f") if result.VertexNormals else None
+        self.edge_count = result.EdgeCount
+        self.edges = _copy(result.Edges, 2 * result.EdgeCount, "i")
+        self.corner_edges = _copy(result.CornerEdges, corners, "i")
         self.flat = bool(result.Flat)
         self.extent = tuple(result.Extent)
         self.findings = result.Findings.decode("utf-8").splitlines()
+        self.crossings = result.Crossings.decode("utf-8")
 
 
 class MeshLibrary:

@@ -11,7 +11,7 @@ import bpy
 from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty
 from bpy_extras import object_utils
 
-from . import addon_state, native
+from . import addon_state, crossings, native
 
 OBJECT_NAME = "Velorn Ring"
 FLOAT32_MAX = ctypes.c_float.from_buffer_copy(b"\xff\xff\x7f\x7f").value
@@ -41,7 +41,7 @@ def choice_name(choice):
     return f"{choice['sides']} sides", f"A tube with {choice['sides']} flat sides"
 
 
-def setting_property(setting):
+def setting_property(setting, options):
     """The Blender property for one entry of the mesh library's settings table."""
     kind, default = setting["kind"], setting["default"]
     name, description = setting["label"], tooltip(setting)
@@ -50,30 +50,34 @@ def setting_property(setting):
         for choice in setting["choices"]:
             item_name, item_description = choice_name(choice)
             items.append((str(choice["value"]), item_name, item_description, choice["value"]))
-        return EnumProperty(name=name, description=description, items=items, default=str(default))
+        return EnumProperty(name=name, description=description, items=items, default=str(default), options=options)
     if kind == "boolean":
-        return BoolProperty(name=name, description=description, default=default)
+        return BoolProperty(name=name, description=description, default=default, options=options)
     if kind == "integer":
         soft = setting.get("slider", [setting["min"], setting["max"]])
         return IntProperty(name=name, description=description, default=default, min=setting["min"],
-                           max=setting["max"], soft_min=int(soft[0]), soft_max=int(soft[1]))
+                           max=setting["max"], soft_min=int(soft[0]), soft_max=int(soft[1]), options=options)
     # Blender keeps 32-bit floats: the widest range they hold.
     low, high = max(setting["min"], -FLOAT32_MAX), min(setting["max"], FLOAT32_MAX)
     soft = setting.get("slider", [low, high])
     return FloatProperty(name=name, description=description, default=default, min=low, max=high, soft_min=soft[0],
-                         soft_max=soft[1], step=50, precision=3)
+                         soft_max=soft[1], step=50, precision=3, options=options)
 
 
-def ring_properties(description):
-    """The properties of a ring operator: one per setting, the crease angle and the scale."""
+def ring_properties(description, remembered=True):
+    """The properties of a ring operator: one per setting, the crease angle and
+    the scale; remembered: whether the next call starts from the last one's
+    values, as Blender's own Add > Mesh entries do (those editing a ring start
+    from the ring's)."""
     crease = description["creaseAngle"]
-    annotations = {identifier(s["key"]): setting_property(s) for s in description["settings"]}
+    options = {"ANIMATABLE"} if remembered else {"ANIMATABLE", "SKIP_SAVE"}
+    annotations = {identifier(s["key"]): setting_property(s, options) for s in description["settings"]}
     annotations["crease_angle"] = FloatProperty(
         name="Crease angle", subtype="ANGLE", default=math.radians(crease["default"]), min=math.radians(crease["min"]),
-        max=math.radians(crease["max"]),
+        max=math.radians(crease["max"]), options=options,
         description="Where faces meet at a sharper angle the edge shows sharp; at 0 every face is flat")
     annotations["scale"] = FloatProperty(
-        name="Scale", default=1.0, min=1e-6, soft_min=0.01, soft_max=100.0,
+        name="Scale", default=1.0, min=1e-6, soft_min=0.01, soft_max=100.0, options=options,
         description="The ring's size: its outer radius is just under this many scene units")
     return annotations
 
@@ -109,11 +113,24 @@ def settings_values(properties, settings):
     return {setting["key"]: setting_value(properties, setting) for setting in settings}
 
 
-def build_ring(properties, settings, context, find_crossings=True):
-    """The library's Ring for an operator's properties; VelornError with the reason otherwise."""
+def build_ring(properties, settings, context):
+    """The library's Ring for an operator's properties, with its findings
+    (whether the tube crosses itself when that is known, or found in the
+    background); VelornError with the reason otherwise."""
     values = settings_values(properties, settings)
-    ring = addon_state.libraries().ring(values, math.degrees(properties.crease_angle), properties.scale,
-                                        find_crossings, addon_state.module_path(context))
+    module_path = addon_state.module_path(context)
+    settings_key = crossings.key(values, properties.scale, module_path)
+    crossing = crossings.known(settings_key)
+    find = crossing is None and bpy.app.background
+    ring = addon_state.libraries().ring(values, math.degrees(properties.crease_angle), properties.scale, find,
+                                        module_path)
+    if find:
+        crossing = ring.crossings
+        crossings.keep(settings_key, crossing)
+    if crossing:
+        ring.findings.append(crossing)
+    elif crossing is None:
+        crossings.check_later(settings_key, values, properties.scale)
     return values, ring
 
 
@@ -147,8 +164,11 @@ def fill_mesh(mesh, ring):
     faces = ring.face_count
     mesh.vertices.add(ring.vertex_count)
     mesh.vertices.foreach_set("co", ring.vertices)
+    mesh.edges.add(ring.edge_count)
+    mesh.edges.foreach_set("vertices", ring.edges)
     mesh.loops.add(3 * faces)
     mesh.loops.foreach_set("vertex_index", ring.faces)
+    mesh.loops.foreach_set("edge_index", ring.corner_edges)
     mesh.polygons.add(faces)
     mesh.polygons.foreach_set("loop_start", array.array("i", range(0, 3 * faces, 3)))
     mesh.polygons.foreach_set("loop_total", array.array("i", [3]) * faces)
@@ -157,7 +177,7 @@ def fill_mesh(mesh, ring):
     # Blender keeps as custom split normals (where two faces of an edge get
     # different ones, it marks the edge sharp).
     mesh.polygons.foreach_set("use_smooth", [not ring.flat] * faces)
-    mesh.update(calc_edges=True)
+    mesh.update()
     uv_layer = mesh.uv_layers.new(name="UVMap")
     uv_layer.data.foreach_set("uv", ring.corner_uvs)
     # Before Blender 4.1 custom normals need auto smooth, here at 180 degrees
@@ -165,8 +185,11 @@ def fill_mesh(mesh, ring):
     if hasattr(mesh, "use_auto_smooth"):
         mesh.use_auto_smooth = not ring.flat
         mesh.auto_smooth_angle = math.pi
-    if not ring.flat:
-        # It takes one sequence of three numbers a corner.
+    if ring.vertex_normals is not None:
+        # It takes one sequence of three numbers a vertex or corner.
+        triples = iter(ring.vertex_normals)
+        mesh.normals_split_custom_set_from_vertices(list(zip(triples, triples, triples)))
+    elif not ring.flat:
         triples = iter(ring.corner_normals)
         mesh.normals_split_custom_set(list(zip(triples, triples, triples)))
     mesh.update()

@@ -37,6 +37,7 @@ std::string MeshProblem(const Grid& grid, const Mesh& mesh, const RingSettings& 
                         bool float32Points, double millimetres = 1);
 
 // All of the above, for a report that writes no file (the collapse in
-// 32-bit floats included); the crossings only when findCrossings is set.
+// 32-bit floats included); the crossings, which take longer than the rest,
+// only when findCrossings is set.
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
                                       double millimetres = 1, bool findCrossings = true);

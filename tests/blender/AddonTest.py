@@ -285,7 +285,7 @@ def test_findings(reports):
     """What velorn run warns of is in the report line, a warning. What it says
     of its OBJ file's 32-bit readers it says of Blender, which holds 32-bit
     floats too."""
-    for name, values in [("flat", {"Type": -1})]:
+    for name, values in [("flat", {"Type": -1}), ("crossing", {"R2": 60})]:
         if ARGS.only and name not in ARGS.only:
             continue
         _, warnings = host_mesh(name, values, 30)
@@ -608,6 +608,52 @@ def test_redo(velorn_ring):
                 check(objects[0][key] == value, f"{name}: custom property {key}")
 
 
+def test_edit_redo(velorn_ring):
+    """Edit Velorn Ring's own redo panel runs it again in place of the first
+    edit; undo brings back the ring before the edit. Whether the tube crosses
+    itself is found once the values settle."""
+    window = bpy.context.window_manager.windows[0]
+    area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
+    with bpy.context.temp_override(window=window, area=area):
+        bpy.ops.object.select_all("EXEC_DEFAULT", True, action="SELECT")
+        bpy.ops.object.delete("EXEC_DEFAULT", True)
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True, columns="4")
+        obj = bpy.context.active_object
+        before = len(obj.data.vertices)
+        # The add operator starts from its last call's values: the ring's own are the object's.
+        keys = [s["key"] for s in velorn_ring.addon_state.libraries().mesh.description["settings"]]
+        values = {key: obj[key] for key in keys}
+        obj["Columns"] = 6
+        check(bpy.ops.object.velorn_ring_edit("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: the edit ran")
+        last = bpy.context.window_manager.operators[-1]
+        check(last.bl_idname == "OBJECT_OT_velorn_ring_edit", f"edit redo: the last operator is {last.bl_idname}")
+        last.properties.twsit = 2
+        check(bpy.ops.ed.undo_redo("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: redo ran")
+        objects = list(bpy.data.objects)
+        if check(len(objects) == 1, f"edit redo: one object: {objects}"):
+            values.update({"Columns": 6, "Twsit": 2})
+            expected, _ = host_mesh("edit-redo", values, 30)
+            description = velorn_ring.addon_state.libraries().mesh.description
+            aspect = next(s for s in description["settings"] if s["key"] == "Aspect rate")
+            grid = next((c["rows"], c["columns"]) for c in aspect["choices"] if c["value"] == values["Aspect rate"])
+            compare("edit redo", objects[0], expected, 1.0, *grid)
+            check(objects[0]["Twsit"] == 2 and objects[0]["Columns"] == 6, "edit redo: the custom properties")
+        check(bpy.ops.ed.undo("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: undo ran")
+        objects = list(bpy.data.objects)
+        check(len(objects) == 1 and len(objects[0].data.vertices) == before and objects[0]["Columns"] == 4,
+              f"edit redo: undo brings back the ring of 4 sides ({[len(o.data.vertices) for o in objects]})")
+        # A redo to a tube that passes through itself: found once the values settle.
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True)
+        last = bpy.context.window_manager.operators[-1]
+        last.properties.r2 = 61.5
+        check(bpy.ops.ed.undo_redo("EXEC_DEFAULT", True) == {"FINISHED"}, "crossing redo: redo ran")
+        crossings = velorn_ring.crossings
+        check(crossings._pending is not None, "crossing redo: the check waits for the values to settle")
+        crossings._settled()
+        found = [line for line in crossings._found.values() if line]
+        check(any("the tube passes through itself" in line for line in found), f"crossing redo: found {found}")
+
+
 def show_redo_panel():
     """Opens the redo panel over a ring, for the picture: the screenshot is
     taken once the window has drawn it."""
@@ -643,6 +689,7 @@ def main():
     reports = Reports()
     if ARGS.redo:
         test_redo(velorn_ring)
+        test_edit_redo(velorn_ring)
         if ARGS.picture:
             show_redo_panel()
             return False
