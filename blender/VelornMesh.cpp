@@ -207,7 +207,8 @@ void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double s
     for (int c = 0; c < 3; ++c) {
       r.FaceData.push_back(mesh.Faces[f][c]);
       const Dbl3D& n = mesh.Normals[mesh.FaceNormals[f][c]];
-      r.NormalData.insert(r.NormalData.end(), {static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z)});
+      r.NormalData.insert(r.NormalData.end(),
+                          {static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z)});
       const auto& [u, v] = mesh.TexCoords[mesh.FaceTexCoords[f][c]];
       r.UvData.insert(r.UvData.end(), {static_cast<float>(u), static_cast<float>(v)});
     }

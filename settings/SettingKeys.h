@@ -82,7 +82,8 @@ inline constexpr SettingKey SettingKeys[] = {
         .Shown("Grid", "How the surface is divided: rows of points along the ring by points around the tube"),
     SettingKey{u"Count", &RingSettings::Count, "--count",
                "the core winds (Type + 1) * Count - 1 times around the base circle", SliderRange{-8, 8, 1}}
-        .Shown("Windings", "How often the tube winds around the ring's base circle: this number times the turns, less one"),
+        .Shown("Windings",
+               "How often the tube winds around the ring's base circle: this number times the turns, less one"),
     SettingKey{u"R1", &RingSettings::R1, "--r1", "radius of the core's winding, in 1/128 of the ring's size",
                SliderRange{0, 127, 0.5}}
         .Shown("Winding radius", "How far the tube swings away from the base circle as it winds, in 1/128 of the "

@@ -16,6 +16,14 @@ def is_ring(obj, settings):
             and all(s["key"] in obj for s in settings) and operator.CREASE_KEY in obj and operator.SCALE_KEY in obj)
 
 
+def is_integer(value):
+    return isinstance(value, int) and not isinstance(value, bool)
+
+
+def is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
 def read_settings(properties, obj, settings):
     """The object's custom properties into those of an operator's properties
     that its caller did not set (a redo sets them all); the reason, in one
@@ -28,7 +36,7 @@ def read_settings(properties, obj, settings):
         try:
             if "choices" in setting:
                 allowed = [c["value"] for c in setting["choices"]]
-                if isinstance(value, bool) or not isinstance(value, int) or value not in allowed:
+                if not is_integer(value) or value not in allowed:
                     return f"{key} is {value!r}; it is one of {', '.join(map(str, allowed))}"
                 setattr(properties, name, str(value))
             elif setting["kind"] == "boolean":
@@ -36,21 +44,22 @@ def read_settings(properties, obj, settings):
                     return f"{key} is {value!r}, not on or off"
                 setattr(properties, name, bool(value))
             elif setting["kind"] == "integer":
-                if isinstance(value, bool) or not isinstance(value, int) or not setting["min"] <= value <= setting["max"]:
+                if not is_integer(value) or not setting["min"] <= value <= setting["max"]:
                     return f"{key} is {value!r}, not an integer from {setting['min']} to {setting['max']}"
                 setattr(properties, name, value)
             else:
-                if isinstance(value, bool) or not isinstance(value, (int, float)) or not abs(value) <= operator.FLOAT32_MAX:
+                if not is_number(value) or not abs(value) <= operator.FLOAT32_MAX:
                     return f"{key} is {value!r}, not a number Blender holds"
                 setattr(properties, name, value)
         except (TypeError, ValueError, OverflowError) as error:
             return f"{key} is {value!r}: {error}"
-    for key, name, convert in ((operator.CREASE_KEY, "crease_angle", math.radians), (operator.SCALE_KEY, "scale", float)):
+    for key, name, convert in ((operator.CREASE_KEY, "crease_angle", math.radians),
+                               (operator.SCALE_KEY, "scale", float)):
         if properties.properties.is_property_set(name):
             continue
         value = obj[key]
         prop = operator.property_of(properties, name)
-        if isinstance(value, bool) or not isinstance(value, (int, float)) or not prop.hard_min <= convert(value) <= prop.hard_max:
+        if not is_number(value) or not prop.hard_min <= convert(value) <= prop.hard_max:
             low, high = (math.degrees(prop.hard_min), math.degrees(prop.hard_max)) if name == "crease_angle" else (
                 prop.hard_min, prop.hard_max)
             return f"{key} is {value!r}, not a number from {low:g} to {high:g}"

@@ -451,6 +451,41 @@ def test_edit():
           "edit: materials and modifiers stay")
     compare("edit", obj, expected, 1.5, 33, 33)
     closed_with_volume("edit", obj)
+    # The Velorn Ring panel in the object's properties: each setting by its
+    # label, the polygon's inactive for the circle, and the button.
+    panel_type = bpy.types.VELORN_PT_ring
+    check(panel_type.poll(type("Context", (), {"object": obj})()), "edit: the panel shows for the ring")
+
+    class Row:
+        def __init__(self, drawn):
+            self.active, self.drawn = True, drawn
+
+        def prop(self, data, path, text=""):
+            self.drawn.append((text, self.active))
+
+    class Layout:
+        use_property_split = use_property_decorate = False
+
+        def __init__(self):
+            self.drawn, self.operators = [], []
+
+        def row(self):
+            return Row(self.drawn)
+
+        def prop(self, data, path, text=""):
+            self.drawn.append((text, True))
+
+        def operator(self, idname, text="", icon="NONE"):
+            self.operators.append((idname, text))
+
+    obj["Columns"] = 0
+    layout = Layout()
+    panel_type.draw(type("Panel", (), {"layout": layout, "settings": panel_type.settings})(),
+                    type("Context", (), {"object": obj})())
+    check([t for t, _ in layout.drawn][:3] == ["Turns", "Grid", "Windings"]
+          and ("Twist", False) in layout.drawn and ("Faceted", False) in layout.drawn
+          and layout.operators == [("object.velorn_ring_edit", "Update Ring")],
+          f"edit: the panel draws {layout.drawn} {layout.operators}")
     obj["Columns"] = "six"
     try:
         bpy.ops.object.velorn_ring_edit()
