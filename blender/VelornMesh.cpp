@@ -5,14 +5,17 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/common/Failure.h"
 #include "host/mesh/Grid.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
+#include "host/mesh/SelfIntersection.h"
 #include "host/module/Execution.h"
 #include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
@@ -86,6 +89,9 @@ std::string Description() {
       k["max"] = std::numeric_limits<double>::max();
     }
     if (key.Help != nullptr) k["help"] = key.Help;
+    k["label"] = key.Label;
+    k["sentence"] = key.Sentence;
+    k["polygonOnly"] = key.PolygonOnly;
     if (key.Values == SettingValues::Numbers && key.Slider.Max > key.Slider.Min)
       k["slider"] = {key.Slider.Min, key.Slider.Max};
     if (key.Values == SettingValues::Grid) k["choices"] = GridChoices();
@@ -131,30 +137,88 @@ char* CopyText(const std::string& text) {
 }
 
 struct Result : VelornMeshResult {
-  std::string ErrorText, FindingsText;
-  std::vector<double> VertexData, NormalData, UvData;
-  std::vector<int32_t> FaceData, FaceNormalData;
+  std::string ErrorText, FindingsText, CrossingsText;
+  std::vector<float> VertexData, NormalData, VertexNormalData, UvData;
+  std::vector<int32_t> FaceData, EdgeData, CornerEdgeData;
 };
 
-void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double creaseAngle) {
+// Each edge of the faces once, and each corner's edge to the next corner.
+void FillEdges(Result& r, const Mesh& mesh) {
+  std::unordered_map<uint64_t, int32_t> index;
+  index.reserve(3 * mesh.Faces.size());
+  for (const auto& face : mesh.Faces)
+    for (int c = 0; c < 3; ++c) {
+      const auto [a, b] = std::minmax(face[c], face[(c + 1) % 3]);
+      const uint64_t key = static_cast<uint64_t>(a) << 32 | static_cast<uint32_t>(b);
+      const auto [it, added] = index.try_emplace(key, static_cast<int32_t>(r.EdgeData.size() / 2));
+      if (added) r.EdgeData.insert(r.EdgeData.end(), {a, b});
+      r.CornerEdgeData.push_back(it->second);
+    }
+}
+
+// Each vertex's normal, when every vertex has one.
+void FillVertexNormals(Result& r, const Mesh& mesh) {
+  if (mesh.Normals.size() != mesh.Vertices.size()) return;
+  std::vector<int> normalOf(mesh.Vertices.size(), -1);
+  for (size_t f = 0; f < mesh.Faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) {
+      int& n = normalOf[mesh.Faces[f][c]];
+      if (n != -1 && n != mesh.FaceNormals[f][c]) return;
+      n = mesh.FaceNormals[f][c];
+    }
+  r.VertexNormalData.reserve(3 * mesh.Vertices.size());
+  for (int n : normalOf) {
+    if (n == -1) return r.VertexNormalData.clear();
+    const Dbl3D& v = mesh.Normals[n];
+    r.VertexNormalData.insert(r.VertexNormalData.end(),
+                              {static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)});
+  }
+}
+
+void Fill(Result& r, const std::string& settingsPath, const Grid& grid, double scale, double creaseAngle,
+          bool findCrossings) {
   const SettingsInput settings(settingsPath);
   const RingSettings& used = settings.Findings().Values;
-  const Mesh mesh = BuildMesh(grid, used, creaseAngle);
+  const Grid scaled = ScaledGrid(grid, scale);
+  const Mesh mesh = BuildMesh(scaled, used, creaseAngle);
+  // Blender keeps 32-bit floats: coordinates beyond them are refused, and
+  // triangles that collapse in them are a finding, as for an OBJ file that a
+  // program reads into floats.
+  const std::string problem = MeshProblem(scaled, mesh, used, true, false, scale);
+  if (!problem.empty()) throw Failure{problem};
   for (const std::string& problem : settings.Findings().Problems()) r.FindingsText += problem + "\n";
-  for (const std::string& warning : MeshWarnings(grid, mesh, used)) r.FindingsText += warning + "\n";
-  for (const Dbl3D& v : mesh.Vertices) r.VertexData.insert(r.VertexData.end(), {v.X, v.Y, v.Z});
-  for (const Dbl3D& n : mesh.Normals) r.NormalData.insert(r.NormalData.end(), {n.X, n.Y, n.Z});
+  // The crossings apart: they take longer than everything else.
+  for (const std::string& warning : MeshWarnings(scaled, mesh, used, scale, false)) r.FindingsText += warning + "\n";
+  if (findCrossings) r.CrossingsText = SelfIntersectionCause(mesh, CrossingFaces(mesh));
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  r.VertexData.reserve(3 * mesh.Vertices.size());
+  for (const Dbl3D& v : mesh.Vertices) {
+    const double c[3] = {v.X, v.Y, v.Z};
+    for (int k = 0; k < 3; ++k) {
+      r.VertexData.push_back(static_cast<float>(c[k]));
+      lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+  }
+  for (int k = 0; k < 3; ++k) r.Extent[k] = mesh.Vertices.empty() ? 0 : hi[k] - lo[k];
+  r.Flat = creaseAngle == 0;
+  const size_t corners = 3 * mesh.Faces.size();
+  r.FaceData.reserve(corners), r.NormalData.reserve(3 * corners), r.UvData.reserve(2 * corners);
   for (size_t f = 0; f < mesh.Faces.size(); ++f)
     for (int c = 0; c < 3; ++c) {
       r.FaceData.push_back(mesh.Faces[f][c]);
-      r.FaceNormalData.push_back(mesh.FaceNormals[f][c]);
+      const Dbl3D& n = mesh.Normals[mesh.FaceNormals[f][c]];
+      r.NormalData.insert(r.NormalData.end(),
+                          {static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z)});
       const auto& [u, v] = mesh.TexCoords[mesh.FaceTexCoords[f][c]];
-      r.UvData.push_back(u);
-      r.UvData.push_back(v);
+      r.UvData.insert(r.UvData.end(), {static_cast<float>(u), static_cast<float>(v)});
     }
+  FillEdges(r, mesh);
+  if (!r.Flat) FillVertexNormals(r, mesh);
+  r.RowCount = grid.RowCount;
+  r.ColumnCount = grid.ColumnCount;
   r.VertexCount = static_cast<int32_t>(mesh.Vertices.size());
   r.FaceCount = static_cast<int32_t>(mesh.Faces.size());
-  r.NormalCount = static_cast<int32_t>(mesh.Normals.size());
+  r.EdgeCount = static_cast<int32_t>(r.EdgeData.size() / 2);
 }
 
 }  // namespace
@@ -194,35 +258,39 @@ int64_t VelornMeshSettingsFile(const char* valuesJson, uint16_t separator, const
 
 void VelornMeshFreeText(const char* text) { delete[] text; }
 
-VelornMeshResult* VelornMeshBuild(const char* settingsPath, const double* points, int32_t rows, int32_t columns,
-                                  double creaseAngle) {
+VelornMeshResult* VelornMeshBuild(const char* settingsPath, const void* shapeBuffer, double scale, double creaseAngle,
+                                  int32_t findCrossings) {
   auto r = std::make_unique<Result>();
   try {
-    if (rows < 2 || rows > SHAPE_GRID_SIZE || columns < 2 || columns > SHAPE_GRID_SIZE || points == nullptr)
-      throw Failure{"the module wrote an impossible grid size " + std::to_string(rows) + " by " +
-                    std::to_string(columns)};
+    if (shapeBuffer == nullptr) throw Failure{"no ShapeBuffer"};
+    if (!(scale > 0) || !std::isfinite(scale)) throw Failure{"the scale is not a positive number"};
+    const std::span<const uint8_t> buffer(static_cast<const uint8_t*>(shapeBuffer), SHAPE_BUFFER_SIZE);
+    if (ShapeGetResultFlag(buffer.data()) != 1) throw Failure{"the execution did not set the result flag"};
     Grid grid;
-    grid.RowCount = rows;
-    grid.ColumnCount = columns;
-    grid.Points.resize(static_cast<size_t>(rows) * columns);
-    std::memcpy(grid.Points.data(), points, grid.Points.size() * sizeof(Dbl3D));
-    Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, std::clamp(creaseAngle, 0.0, 180.0));
+    std::string error;
+    if (!ReadGrid(buffer, grid, error)) throw Failure{error};
+    Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, scale, std::clamp(creaseAngle, 0.0, 180.0),
+         findCrossings != 0);
   } catch (const Failure& failure) {
     r->ErrorText = failure.Message;
   } catch (const std::exception& e) {
     r->ErrorText = e.what();
   }
   if (!r->ErrorText.empty()) {
-    r->VertexData.clear(), r->NormalData.clear(), r->UvData.clear(), r->FaceData.clear(), r->FaceNormalData.clear();
-    r->VertexCount = r->FaceCount = r->NormalCount = 0;
+    r->VertexData.clear(), r->NormalData.clear(), r->VertexNormalData.clear(), r->UvData.clear();
+    r->FaceData.clear(), r->EdgeData.clear(), r->CornerEdgeData.clear();
+    r->VertexCount = r->FaceCount = r->EdgeCount = 0;
   }
   r->Error = r->ErrorText.empty() ? nullptr : r->ErrorText.c_str();
   r->Vertices = r->VertexData.data();
   r->Faces = r->FaceData.data();
-  r->Normals = r->NormalData.data();
-  r->FaceNormals = r->FaceNormalData.data();
-  r->FaceUvs = r->UvData.data();
+  r->CornerNormals = r->NormalData.data();
+  r->VertexNormals = r->VertexNormalData.empty() ? nullptr : r->VertexNormalData.data();
+  r->Edges = r->EdgeData.data();
+  r->CornerEdges = r->CornerEdgeData.data();
+  r->CornerUvs = r->UvData.data();
   r->Findings = r->FindingsText.c_str();
+  r->Crossings = r->CrossingsText.c_str();
   return r.release();
 }
 

@@ -6,7 +6,9 @@
 // initial value in RingSettings. The module's reader reads the key and the
 // field; the host builds everything else from these rows: the settings file
 // it writes, its options and help, the checker, the query strings, the
-// viewer's controls and the files that record the settings.
+// viewer's controls, the files that record the settings, and the Blender
+// add-on's labels and tooltips (a label and a sentence for people who have
+// never seen the file, beside the command line's terser help).
 #pragma once
 
 #include <cstdint>
@@ -52,22 +54,53 @@ struct SettingKey {
   const char* Help = nullptr;    // what it does
   SliderRange Slider;            // for Numbers
   SettingValues Values = SettingValues::Numbers;
+  // For a user interface: a label in sentence case, what the setting does to
+  // the ring as one sentence (no final full stop), and whether it changes
+  // only a polygonal section (so that it does nothing for the circle).
+  const char* Label = nullptr;
+  const char* Sentence = nullptr;
+  bool PolygonOnly = false;
+
+  constexpr SettingKey Shown(const char* label, const char* sentence, bool polygonOnly = false) const {
+    SettingKey key = *this;
+    key.Label = label;
+    key.Sentence = sentence;
+    key.PolygonOnly = polygonOnly;
+    return key;
+  }
 };
 
 inline constexpr std::u16string_view SettingsSection = u"Setup";
 
 inline constexpr SettingKey SettingKeys[] = {
-    {u"Type", &RingSettings::Type, "--type", "turns of the ring around the axis, less one", SliderRange{-1, 15, 1}},
-    {u"Aspect rate", &RingSettings::AspectRate, "--aspect-rate", "the grid, rows by columns", SettingValues::Grid},
-    {u"Count", &RingSettings::Count, "--count", "the core winds (Type + 1) * Count - 1 times around the base circle",
-     SliderRange{-8, 8, 1}},
-    {u"R1", &RingSettings::R1, "--r1", "radius of the core's winding, in 1/128 of the ring's size",
-     SliderRange{0, 127, 0.5}},
-    {u"R2", &RingSettings::R2, "--r2", "tube radius, in 1/128 of the ring's size", SliderRange{0, 127, 0.5}},
-    {u"Columns", &RingSettings::Columns, "--columns", "the cross-section", SettingValues::Section},
-    {u"Twsit", &RingSettings::Twist, "--twist", "whole turns of the polygon along the ring", SliderRange{-8, 8, 1}},
-    {u"Crystallized", &RingSettings::Crystallized, "--crystallized",
-     "1 puts polygon points on the corners, 0 spreads them along the sides"},
+    SettingKey{u"Type", &RingSettings::Type, "--type", "turns of the ring around the axis, less one",
+               SliderRange{-1, 15, 1}}
+        .Shown("Turns", "The ring goes around its axis this many times plus one before it closes: 0 gives one loop, "
+                        "1 two loops, -1 lays the ring flat"),
+    SettingKey{u"Aspect rate", &RingSettings::AspectRate, "--aspect-rate", "the grid, rows by columns",
+               SettingValues::Grid}
+        .Shown("Grid", "How the surface is divided: rows of points along the ring by points around the tube"),
+    SettingKey{u"Count", &RingSettings::Count, "--count",
+               "the core winds (Type + 1) * Count - 1 times around the base circle", SliderRange{-8, 8, 1}}
+        .Shown("Windings",
+               "How often the tube winds around the ring's base circle: this number times the turns, less one"),
+    SettingKey{u"R1", &RingSettings::R1, "--r1", "radius of the core's winding, in 1/128 of the ring's size",
+               SliderRange{0, 127, 0.5}}
+        .Shown("Winding radius", "How far the tube swings away from the base circle as it winds, in 1/128 of the "
+                                 "ring's size"),
+    SettingKey{u"R2", &RingSettings::R2, "--r2", "tube radius, in 1/128 of the ring's size", SliderRange{0, 127, 0.5}}
+        .Shown("Tube radius", "How thick the tube is: its radius, in 1/128 of the ring's size"),
+    SettingKey{u"Columns", &RingSettings::Columns, "--columns", "the cross-section", SettingValues::Section}
+        .Shown("Section", "The shape of the tube's cross-section: a circle, or a polygon of 3 to 8 sides"),
+    SettingKey{u"Twsit", &RingSettings::Twist, "--twist", "whole turns of the polygon along the ring",
+               SliderRange{-8, 8, 1}}
+        .Shown("Twist", "How many whole turns the polygonal section makes about the tube as it goes around the ring",
+               true),
+    SettingKey{u"Crystallized", &RingSettings::Crystallized, "--crystallized",
+               "1 puts polygon points on the corners, 0 spreads them along the sides"}
+        .Shown("Faceted", "Gathers the polygon's points on its corners so that each side is one flat facet; off, "
+                          "the points spread along the sides",
+               true),
 };
 
 // Calls visit with the key's field of settings (an int32_t, double or bool,

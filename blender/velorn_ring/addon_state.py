@@ -5,6 +5,9 @@ import bpy
 from . import native
 
 _libraries = None
+# Why the libraries could not be loaded when the add-on was enabled, in one
+# line, or "".
+load_error = ""
 
 
 def libraries():
@@ -36,6 +39,9 @@ class VelornRingPreferences(bpy.types.AddonPreferences):
         description="A Velorn.qdx to load instead of the one that comes with the add-on (empty: that one)")
 
     def draw(self, context):
+        if load_error:
+            self.layout.label(text=f"Velorn Ring cannot run: {load_error}", icon="ERROR")
+            return
         self.layout.prop(self, "module_path")
         try:
             module = libraries().module_for(module_path(context))

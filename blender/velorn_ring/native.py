@@ -4,6 +4,7 @@ the module's grid into the mesh `velorn run` writes. Both come for this
 platform from the add-on's lib folder; the preferences may name another
 module."""
 
+import array
 import ctypes
 import json
 import os
@@ -11,6 +12,8 @@ import platform
 import struct
 import sys
 import tempfile
+
+from .mesh_result import MeshResult
 
 WINDOWS = sys.platform == "win32"
 MODULE_NAME = "Velorn.qdx"
@@ -64,34 +67,37 @@ def _unload(library):
         close(library._handle)
 
 
-class MeshResult(ctypes.Structure):
-    _fields_ = [
-        ("Error", ctypes.c_char_p),
-        ("VertexCount", ctypes.c_int32),
-        ("Vertices", ctypes.POINTER(ctypes.c_double)),
-        ("FaceCount", ctypes.c_int32),
-        ("Faces", ctypes.POINTER(ctypes.c_int32)),
-        ("NormalCount", ctypes.c_int32),
-        ("Normals", ctypes.POINTER(ctypes.c_double)),
-        ("FaceNormals", ctypes.POINTER(ctypes.c_int32)),
-        ("FaceUvs", ctypes.POINTER(ctypes.c_double)),
-        ("Findings", ctypes.c_char_p),
-    ]
+def _copy(pointer, count, code):
+    """count items of the C array at pointer as an array of type code ("f"
+    or "i"), which Blender's foreach_set copies in one go."""
+    items = array.array(code)
+    if count > 0:
+        items.frombytes(ctypes.string_at(pointer, count * items.itemsize))
+    return items
 
 
 class Ring:
-    """One execution's mesh: flat lists, three numbers a vertex, face or
-    normal, six a face's texture coordinates."""
+    """One execution's mesh: flat arrays of 32-bit floats and integers, three
+    numbers a vertex or face, three a face corner's normal, two its texture
+    coordinates, two an edge's vertices; the vertices' normals where each has
+    one (else None)."""
 
-    def __init__(self, rows, columns, result):
-        self.rows, self.columns = rows, columns
-        v, f, n = result.VertexCount, result.FaceCount, result.NormalCount
-        self.vertices = result.Vertices[: 3 * v]
-        self.faces = result.Faces[: 3 * f]
-        self.normals = result.Normals[: 3 * n]
-        self.face_normals = result.FaceNormals[: 3 * f]
-        self.face_uvs = result.FaceUvs[: 6 * f]
+    def __init__(self, result):
+        self.rows, self.columns = result.RowCount, result.ColumnCount
+        self.vertex_count, self.face_count = result.VertexCount, result.FaceCount
+        corners = 3 * result.FaceCount
+        self.vertices = _copy(result.Vertices, 3 * result.VertexCount, "f")
+        self.faces = _copy(result.Faces, corners, "i")
+        self.corner_normals = _copy(result.CornerNormals, 3 * corners, "f")
+        self.corner_uvs = _copy(result.CornerUvs, 2 * corners, "f")
+        self.vertex_normals = _copy(result.VertexNormals, 3 * result.VertexCount, "f") if result.VertexNormals else None
+        self.edge_count = result.EdgeCount
+        self.edges = _copy(result.Edges, 2 * result.EdgeCount, "i")
+        self.corner_edges = _copy(result.CornerEdges, corners, "i")
+        self.flat = bool(result.Flat)
+        self.extent = tuple(result.Extent)
         self.findings = result.Findings.decode("utf-8").splitlines()
+        self.crossings = result.Crossings.decode("utf-8")
 
 
 class MeshLibrary:
@@ -100,21 +106,25 @@ class MeshLibrary:
     def __init__(self, path):
         self.library = _load(path, "mesh library")
         lib = self.library
-        lib.VelornMeshDescription.restype = ctypes.c_char_p
-        lib.VelornMeshDescription.argtypes = []
-        lib.VelornMeshDecimalSeparator.restype = ctypes.c_uint16
-        lib.VelornMeshDecimalSeparator.argtypes = []
-        lib.VelornMeshSettingsFile.restype = ctypes.c_int64
-        lib.VelornMeshSettingsFile.argtypes = [ctypes.c_char_p, ctypes.c_uint16, ctypes.POINTER(ctypes.c_void_p)]
-        lib.VelornMeshFreeText.restype = None
-        lib.VelornMeshFreeText.argtypes = [ctypes.c_void_p]
-        lib.VelornMeshBuild.restype = ctypes.POINTER(MeshResult)
-        lib.VelornMeshBuild.argtypes = [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32,
-                                        ctypes.c_double]
-        lib.VelornMeshFree.restype = None
-        lib.VelornMeshFree.argtypes = [ctypes.POINTER(MeshResult)]
+        try:
+            lib.VelornMeshDescription.restype = ctypes.c_char_p
+            lib.VelornMeshDescription.argtypes = []
+            lib.VelornMeshDecimalSeparator.restype = ctypes.c_uint16
+            lib.VelornMeshDecimalSeparator.argtypes = []
+            lib.VelornMeshSettingsFile.restype = ctypes.c_int64
+            lib.VelornMeshSettingsFile.argtypes = [ctypes.c_char_p, ctypes.c_uint16, ctypes.POINTER(ctypes.c_void_p)]
+            lib.VelornMeshFreeText.restype = None
+            lib.VelornMeshFreeText.argtypes = [ctypes.c_void_p]
+            lib.VelornMeshBuild.restype = ctypes.POINTER(MeshResult)
+            lib.VelornMeshBuild.argtypes = [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_double, ctypes.c_double,
+                                            ctypes.c_int32]
+            lib.VelornMeshFree.restype = None
+            lib.VelornMeshFree.argtypes = [ctypes.POINTER(MeshResult)]
+        except AttributeError as error:
+            _unload(lib)
+            raise VelornError(f"mesh library {path}: not this add-on's ({error})") from None
         self.description = json.loads(lib.VelornMeshDescription().decode("utf-8"))
-        self.layout = self.description["layout"]
+        self.buffer_size = self.description["layout"]["BufferSize"]
 
     def decimal_separator(self):
         return self.library.VelornMeshDecimalSeparator()
@@ -130,12 +140,14 @@ class MeshLibrary:
         finally:
             self.library.VelornMeshFreeText(text)
 
-    def build(self, settings_path, points, rows, columns, crease_angle):
-        result = self.library.VelornMeshBuild(host_path(settings_path), points, rows, columns, crease_angle)
+    def build(self, settings_path, buffer, scale, crease_angle, find_crossings):
+        """The Ring of an executed buffer, or VelornError with the reason."""
+        result = self.library.VelornMeshBuild(host_path(settings_path), buffer, scale, crease_angle,
+                                              1 if find_crossings else 0)
         try:
             if result.contents.Error is not None:
                 raise VelornError(result.contents.Error.decode("utf-8"))
-            return Ring(rows, columns, result.contents)
+            return Ring(result.contents)
         finally:
             self.library.VelornMeshFree(result)
 
@@ -200,28 +212,19 @@ class Libraries:
             self.module.close()
             self.module = None
 
-    def ring(self, values, crease_angle, module_path=""):
+    def ring(self, values, crease_angle, scale, find_crossings, module_path=""):
         """The mesh of one execution of the module with these settings (a dict
-        keyed by the settings file's key names)."""
+        keyed by the settings file's key names), its points times scale: a
+        Ring."""
         module = self.module_for(module_path)
-        layout = self.mesh.layout
         text = self.mesh.settings_file(values, module.separator)
         descriptor, path = tempfile.mkstemp(prefix="velorn-", suffix=".ini")
         try:
             with os.fdopen(descriptor, "wb") as file:
                 file.write(text)
-            buffer = ctypes.create_string_buffer(layout["BufferSize"])
+            buffer = ctypes.create_string_buffer(self.mesh.buffer_size)
             module.execute(path, buffer)
-            view = memoryview(buffer).cast("B")
-            if view[layout["ResultFlagOffset"]] != 1:
-                raise VelornError(f"module {module.path}: the execution did not set the result flag")
-            (rows,) = struct.unpack_from("<i", view, layout["RowCountOffset"])
-            (columns,) = struct.unpack_from("<i", view, layout["ColumnCountOffset"])
-            if not (2 <= rows <= layout["GridSize"] and 2 <= columns <= layout["GridSize"]):
-                raise VelornError(f"module {module.path}: an impossible grid of {rows} by {columns}")
-            start, stride, width = layout["PointsOffset"], layout["PointRowStride"], layout["PointSize"] * columns
-            points = b"".join(view[start + stride * i : start + stride * i + width] for i in range(rows))
-            return self.mesh.build(path, points, rows, columns, crease_angle)
+            return self.mesh.build(path, buffer, scale, crease_angle, find_crossings)
         finally:
             os.remove(path)
 

@@ -121,13 +121,21 @@ std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& cros
          std::to_string(mesh.Faces.size()) + " triangles";
 }
 
+std::string MeshProblem(const Grid& grid, const Mesh& mesh, const RingSettings& settings, bool float32Range,
+                        bool float32Points, double millimetres) {
+  std::string problem = NoTrianglesCause(grid, mesh, settings);
+  if (problem.empty()) problem = UnholdableCoordinates(mesh, float32Range);
+  if (problem.empty() && float32Points) problem = Float32CollapseCause(mesh, settings, millimetres);
+  return problem;
+}
+
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
-                                      double millimetres) {
+                                      double millimetres, bool findCrossings) {
   std::vector<std::string> warnings;
   for (const std::string& w : {NoTrianglesCause(grid, mesh, settings), UnholdableCoordinates(mesh, true),
                                Float32CollapseCause(mesh, settings, millimetres),
                                NoVolumeCause(mesh, settings, millimetres),
-                               SelfIntersectionCause(mesh, CrossingFaces(mesh))})
+                               findCrossings ? SelfIntersectionCause(mesh, CrossingFaces(mesh)) : ""})
     if (!w.empty()) warnings.push_back(w);
   return warnings;
 }

@@ -29,7 +29,15 @@ std::string NoVolumeCause(const Mesh& mesh, const RingSettings& settings, double
 // through itself", with how many faces cross (CrossingFaces), or "" when none do.
 std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& crossingFaces);
 
+// Why the mesh cannot be handed to a program that keeps coordinates of the
+// given kind, as one line, or "": no triangles, coordinates that are not
+// finite (in 32-bit floats when float32Range), and triangles that collapse or
+// turn over in 32-bit floats when float32Points.
+std::string MeshProblem(const Grid& grid, const Mesh& mesh, const RingSettings& settings, bool float32Range,
+                        bool float32Points, double millimetres = 1);
+
 // All of the above, for a report that writes no file (the collapse in
-// 32-bit floats included).
+// 32-bit floats included); the crossings, which take longer than the rest,
+// only when findCrossings is set.
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
-                                      double millimetres = 1);
+                                      double millimetres = 1, bool findCrossings = true);

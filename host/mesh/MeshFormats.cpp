@@ -36,20 +36,10 @@ UpAxis UpOf(const MeshFormat& format, const UpAxis* asked) {
   return asked == nullptr || format.UpFixed ? format.Up : *asked;
 }
 
-Grid ScaledGrid(const Grid& grid, double millimetres) {
-  Grid scaled = grid;
-  if (millimetres != 1)
-    for (Dbl3D& p : scaled.Points) p = {p.X * millimetres, p.Y * millimetres, p.Z * millimetres};
-  return scaled;
-}
-
 std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
                             double millimetres) {
   if (!format.IsMesh) return "";
-  std::string problem = NoTrianglesCause(grid, mesh, settings);
-  if (problem.empty()) problem = UnholdableCoordinates(mesh, format.Float32Range);
-  if (problem.empty() && format.Float32Points) problem = Float32CollapseCause(mesh, settings, millimetres);
-  return problem;
+  return MeshProblem(grid, mesh, settings, format.Float32Range, format.Float32Points, millimetres);
 }
 
 std::string MeshFileWarning(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,

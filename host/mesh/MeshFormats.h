@@ -53,9 +53,6 @@ std::string MeshFormatNames();
 // nothing: the format's default).
 UpAxis UpOf(const MeshFormat& format, const UpAxis* asked);
 
-// The points times millimetres per module unit, for the mesh files.
-Grid ScaledGrid(const Grid& grid, double millimetres);
-
 // Why a file of this format cannot be written, as one line naming the
 // cause, or "" when it can. A mesh without triangles, and coordinates that
 // are not finite in the format's numbers, stop every mesh format; triangles

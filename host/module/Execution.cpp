@@ -27,7 +27,7 @@ std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& sett
   return buffer;
 }
 
-bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error) {
+bool ReadGrid(std::span<const uint8_t> buffer, Grid& grid, std::string& error) {
   grid.RowCount = ShapeGetRowCount(buffer.data());
   grid.ColumnCount = ShapeGetColumnCount(buffer.data());
   if (grid.RowCount < 2 || grid.RowCount > SHAPE_GRID_SIZE || grid.ColumnCount < 2 ||

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,4 +23,4 @@ std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& sett
 
 // The used grid of an executed buffer. Fails (returns false) when the grid
 // size is not one the module can write.
-bool ReadGrid(const std::vector<uint8_t>& buffer, Grid& grid, std::string& error);
+bool ReadGrid(std::span<const uint8_t> buffer, Grid& grid, std::string& error);

@@ -93,14 +93,15 @@ def write_settings(values, path):
     subprocess.run(command, check=True)
 
 
-def host_mesh(name, values, crease):
+def host_mesh(name, values, crease, scale=None):
     """velorn run's OBJ: vertices, faces (0-based), per-corner normals, and its
     warnings."""
     settings = os.path.join(ARGS.work, name + ".ini")
     obj = os.path.join(ARGS.work, name + ".obj")
     write_settings(values, settings)
     # In the module's frame (Z up), which is Blender's.
-    run = subprocess.run([ARGS.host, "run", settings, "-o", obj, "--up", "z", "--crease", repr(crease)],
+    scaled = ["--scale", repr(scale)] if scale is not None else []
+    run = subprocess.run([ARGS.host, "run", settings, "-o", obj, "--up", "z", "--crease", repr(crease)] + scaled,
                          capture_output=True, text=True)
     warnings = [line[len("velorn: warning: "):] for line in run.stderr.splitlines()
                 if line.startswith("velorn: warning: ")]
@@ -284,7 +285,7 @@ def test_findings(reports):
     """What velorn run warns of is in the report line, a warning. What it says
     of its OBJ file's 32-bit readers it says of Blender, which holds 32-bit
     floats too."""
-    for name, values in [("flat", {"Type": -1}), ("no-thickness", {"R2": 0})]:
+    for name, values in [("flat", {"Type": -1}), ("crossing", {"R2": 60})]:
         if ARGS.only and name not in ARGS.only:
             continue
         _, warnings = host_mesh(name, values, 30)
@@ -295,6 +296,239 @@ def test_findings(reports):
               and reports.lines[0][1].startswith("Velorn Ring: ")
               and all(s in reports.lines[0][1] for s in said),
               f"{name}: report {reports.lines}, velorn run warns {warnings}")
+
+
+def one_line_refusal(name, call, expected=None):
+    """call is refused: a RuntimeError whose message is Blender's one report
+    line (no traceback), naming expected; and no object is added."""
+    clear_scene()
+    try:
+        result = call()
+        check(False, f"{name}: refused, not {result}")
+        return
+    except RuntimeError as error:
+        message = str(error).strip()
+    lines = message.splitlines()
+    check(len(lines) == 1 and lines[0].startswith("Error: Velorn Ring: ") and "Traceback" not in message,
+          f"{name}: one line: {message!r}")
+    check(expected is None or expected in message, f"{name}: {message!r} says {expected!r}")
+    check(len(bpy.data.objects) == 0, f"{name}: no object")
+
+
+def test_refusals():
+    """Every value the panel accepts runs or is refused in one line: what
+    velorn run refuses with its words, the fields' own ends."""
+    if ARGS.only and "refusals" not in ARGS.only:
+        return
+    from velorn_ring import operator
+
+    for name, values in [("no-thickness", {"R2": 0}), ("no-length", {"Type": -1, "R1": 0})]:
+        expected, said = host_mesh(name, values, 30)
+        check(expected is None and said, f"{name}: velorn run refuses: {said}")
+        one_line_refusal(name, lambda: bpy.ops.mesh.velorn_ring_add(**operator_arguments(values, {})), said[-1])
+    top = operator.FLOAT32_MAX
+    for name, kwargs in [("r1-max", {"r1": top}), ("r2-max", {"r2": top}), ("r1-min", {"r1": -top}),
+                         ("r2-max-scaled", {"r2": top, "scale": top}), ("scale-max", {"scale": top}),
+                         ("all-max", {"r1": top, "r2": top, "type": 2**31 - 1, "count": -2**31, "twsit": 2**31 - 1})]:
+        clear_scene()
+        try:
+            result = bpy.ops.mesh.velorn_ring_add(**kwargs)
+            check(result == {"FINISHED"} and len(bpy.data.objects) == 1, f"{name}: {result}")
+        except RuntimeError as error:
+            check(len(str(error).strip().splitlines()) == 1 and "Traceback" not in str(error),
+                  f"{name}: refused in one line: {error}")
+            check(len(bpy.data.objects) == 0, f"{name}: no object")
+
+
+def test_words():
+    """Labels in plain words from the settings table, tooltips that name the
+    settings file's key, and the settings a circle ignores inactive."""
+    if ARGS.only and "words" not in ARGS.only:
+        return
+    from velorn_ring import addon_state, operator
+
+    settings = addon_state.libraries().mesh.description["settings"]
+    properties = bpy.ops.mesh.velorn_ring_add.get_rna_type().properties
+    labels = {}
+    for setting in settings:
+        prop = properties[operator.identifier(setting["key"])]
+        labels[setting["key"]] = prop.name
+        check(prop.name == setting["label"], f"{setting['key']}: label {prop.name!r}")
+        check(prop.description.startswith(setting["sentence"]) and setting["key"] in prop.description,
+              f"{setting['key']}: tooltip {prop.description!r}")
+    check(labels["Twsit"] == "Twist" and labels["Aspect rate"] == "Grid" and labels["Columns"] == "Section",
+          f"labels {labels}")
+    check(properties["r1"].description.endswith("in 1/128 of the ring's size. In the settings file: R1"),
+          f"R1's tooltip {properties['r1'].description!r}")
+
+    class Row:
+        def __init__(self, rows):
+            self.active = True
+            rows.append(self)
+
+        def prop(self, data, name):
+            self.name = name
+
+    class Layout:
+        def __init__(self):
+            self.rows = []
+
+        def row(self):
+            return Row(self.rows)
+
+        def separator(self):
+            pass
+
+        def prop(self, data, name):
+            pass
+
+    class Properties:
+        pass
+
+    for columns, inactive in [("0", {"twsit", "crystallized"}), ("5", set())]:
+        props = Properties()
+        props.columns = columns
+        layout = Layout()
+        operator.draw_settings(layout, props, settings)
+        check({r.name for r in layout.rows if not r.active} == inactive,
+              f"columns {columns}: inactive {[r.name for r in layout.rows if not r.active]}")
+    obj = add_ring({"Columns": 4}, {})
+    check(obj.id_properties_ui("Twsit").as_dict()["description"] == properties["twsit"].description,
+          "the custom property keeps the key, with the tooltip")
+
+
+def test_flat_and_scaled(reports):
+    """Crease 0 shades every face flat; the report's sizes are the scaled
+    ring's, in scene units; at a huge ring and scale the faces turn as velorn
+    run --scale turns them."""
+    if ARGS.only and "flat-scaled" not in ARGS.only:
+        return
+    obj = add_ring({"Columns": 5}, {"crease": 0}, reports)
+    mesh = obj.data
+    mesh.calc_normals_split()
+    check(not any(p.use_smooth for p in mesh.polygons), "crease 0: every face flat")
+    angles = [math.degrees(mesh.loops[i].normal.angle(p.normal, 0)) for p in mesh.polygons for i in p.loop_indices]
+    check(max(angles) < 1e-3, f"crease 0: a corner {max(angles)} degrees off its face's normal")
+    sizes = {}
+    for scale in (1.0, 2.5):
+        obj = add_ring({}, {"scale": scale}, reports)
+        line = reports.lines[-1][1]
+        units = bpy.context.scene.unit_settings
+        found = line.split(" triangles, ")[-1].split(" × ")
+        if check(len(found) == 3, f"scale {scale}: three sizes in {line!r}"):
+            sizes[scale] = [bpy.utils.units.to_value(units.system, "LENGTH", f) for f in found]
+            check(all(abs(a - b) <= 0.005 * b for a, b in zip(sizes[scale], obj.dimensions)),
+                  f"scale {scale}: {sizes[scale]} are the object's dimensions {tuple(obj.dimensions)}")
+    if len(sizes) == 2:
+        check(abs(sizes[2.5][0] - 2.5 * sizes[1.0][0]) <= 0.01 * sizes[2.5][0], f"sizes scale: {sizes}")
+    values = {"R1": 1e36}
+    expected, warnings = host_mesh("huge-scaled", values, 30, scale=100.0)
+    obj = add_ring(values, {"scale": 100.0}, reports)
+    if check(expected is not None, f"huge-scaled: velorn run: {warnings}"):
+        got = blender_mesh(obj)
+        check(got["faces"] == expected["faces"], "huge-scaled: faces wound as velorn run --scale 100 winds them")
+
+
+def test_edit():
+    """The edit operator reads the custom properties back and replaces the
+    mesh in place: the object, its transform, materials and modifiers stay."""
+    if ARGS.only and "edit" not in ARGS.only:
+        return
+    obj = add_ring({"Columns": 5}, {})
+    material = bpy.data.materials.new("Gold")
+    obj.data.materials.append(material)
+    obj.modifiers.new("Smooth", "SUBSURF")
+    obj.location, obj.rotation_euler, obj.scale = (1, 2, 3), (0.5, 0, 0), (2, 2, 2)
+    mesh = obj.data
+    obj["Columns"], obj["R1"], obj["Twsit"], obj["Scale"] = 6, 25.5, 1, 1.5
+    check(bpy.ops.object.velorn_ring_edit() == {"FINISHED"}, "edit: ran")
+    values = {"Columns": 6, "R1": 25.5, "Twsit": 1}
+    expected, _ = host_mesh("edit", values, 30)
+    check(list(bpy.data.objects) == [obj] and obj.data == mesh, "edit: the same object and mesh")
+    check(tuple(obj.location) == (1, 2, 3) and tuple(obj.scale) == (2, 2, 2) and abs(obj.rotation_euler.x - 0.5) < 1e-7,
+          "edit: the transform stays")
+    check(list(obj.data.materials) == [material] and [m.type for m in obj.modifiers] == ["SUBSURF"],
+          "edit: materials and modifiers stay")
+    compare("edit", obj, expected, 1.5, 33, 33)
+    closed_with_volume("edit", obj)
+    # The Velorn Ring panel in the object's properties: each setting by its
+    # label, the polygon's inactive for the circle, and the button.
+    panel_type = bpy.types.VELORN_PT_ring
+    check(panel_type.poll(type("Context", (), {"object": obj})()), "edit: the panel shows for the ring")
+
+    class Row:
+        def __init__(self, drawn):
+            self.active, self.drawn = True, drawn
+
+        def prop(self, data, path, text=""):
+            self.drawn.append((text, self.active))
+
+    class Layout:
+        use_property_split = use_property_decorate = False
+
+        def __init__(self):
+            self.drawn, self.operators = [], []
+
+        def row(self):
+            return Row(self.drawn)
+
+        def prop(self, data, path, text=""):
+            self.drawn.append((text, True))
+
+        def operator(self, idname, text="", icon="NONE"):
+            self.operators.append((idname, text))
+
+    obj["Columns"] = 0
+    layout = Layout()
+    panel_type.draw(type("Panel", (), {"layout": layout, "settings": panel_type.settings})(),
+                    type("Context", (), {"object": obj})())
+    check([t for t, _ in layout.drawn][:3] == ["Turns", "Grid", "Windings"]
+          and ("Twist", False) in layout.drawn and ("Faceted", False) in layout.drawn
+          and layout.operators == [("object.velorn_ring_edit", "Update Ring")],
+          f"edit: the panel draws {layout.drawn} {layout.operators}")
+    obj["Columns"] = "six"
+    try:
+        bpy.ops.object.velorn_ring_edit()
+        check(False, "edit: a custom property of the wrong kind is refused")
+    except RuntimeError as error:
+        check(len(str(error).strip().splitlines()) == 1 and "Columns is 'six'" in str(error), f"edit: {error}")
+    del obj["Columns"]
+    check(not bpy.ops.object.velorn_ring_edit.poll(), "edit: only for objects that keep a ring's settings")
+
+
+def test_broken_library(velorn_ring):
+    """A mesh library that cannot load: the add-on still enables, and its
+    preferences say why in one line."""
+    if ARGS.only and "broken-library" not in ARGS.only:
+        return
+    from velorn_ring import native
+
+    bpy.ops.preferences.addon_disable(module=ADDON)
+    path = os.path.join(native.library_folder(), native.MESH_LIBRARY_NAME)
+    os.remove(path)  # a new file: the old one may stay mapped
+    with open(path, "wb") as file:
+        file.write(b"not a shared object")
+    bpy.ops.preferences.addon_enable(module=ADDON)
+    error = velorn_ring.addon_state.load_error
+    check(ADDON in bpy.context.preferences.addons, "broken library: the add-on is enabled")
+    check(len(error.splitlines()) == 1 and "cannot be loaded" in error and native.MESH_LIBRARY_NAME in error,
+          f"broken library: {error!r}")
+
+    class Layout:
+        def __init__(self):
+            self.labels = []
+
+        def label(self, text, icon="NONE"):
+            self.labels.append(text)
+
+        def prop(self, *args):
+            pass
+
+    layout = Layout()
+    preferences = bpy.context.preferences.addons[ADDON].preferences
+    type(preferences).draw(type("Panel", (), {"layout": layout})(), bpy.context)
+    check(layout.labels == [f"Velorn Ring cannot run: {error}"], f"broken library: the preferences say {layout.labels}")
+    check(not hasattr(bpy.types, "MESH_OT_velorn_ring_add"), "broken library: no operator")
 
 
 def test_edit_mode():
@@ -409,6 +643,52 @@ def test_redo(velorn_ring):
                 check(objects[0][key] == value, f"{name}: custom property {key}")
 
 
+def test_edit_redo(velorn_ring):
+    """Edit Velorn Ring's own redo panel runs it again in place of the first
+    edit; undo brings back the ring before the edit. Whether the tube crosses
+    itself is found once the values settle."""
+    window = bpy.context.window_manager.windows[0]
+    area = next(a for a in window.screen.areas if a.type == "VIEW_3D")
+    with bpy.context.temp_override(window=window, area=area):
+        bpy.ops.object.select_all("EXEC_DEFAULT", True, action="SELECT")
+        bpy.ops.object.delete("EXEC_DEFAULT", True)
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True, columns="4")
+        obj = bpy.context.active_object
+        before = len(obj.data.vertices)
+        # The add operator starts from its last call's values: the ring's own are the object's.
+        keys = [s["key"] for s in velorn_ring.addon_state.libraries().mesh.description["settings"]]
+        values = {key: obj[key] for key in keys}
+        obj["Columns"] = 6
+        check(bpy.ops.object.velorn_ring_edit("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: the edit ran")
+        last = bpy.context.window_manager.operators[-1]
+        check(last.bl_idname == "OBJECT_OT_velorn_ring_edit", f"edit redo: the last operator is {last.bl_idname}")
+        last.properties.twsit = 2
+        check(bpy.ops.ed.undo_redo("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: redo ran")
+        objects = list(bpy.data.objects)
+        if check(len(objects) == 1, f"edit redo: one object: {objects}"):
+            values.update({"Columns": 6, "Twsit": 2})
+            expected, _ = host_mesh("edit-redo", values, 30)
+            description = velorn_ring.addon_state.libraries().mesh.description
+            aspect = next(s for s in description["settings"] if s["key"] == "Aspect rate")
+            grid = next((c["rows"], c["columns"]) for c in aspect["choices"] if c["value"] == values["Aspect rate"])
+            compare("edit redo", objects[0], expected, 1.0, *grid)
+            check(objects[0]["Twsit"] == 2 and objects[0]["Columns"] == 6, "edit redo: the custom properties")
+        check(bpy.ops.ed.undo("EXEC_DEFAULT", True) == {"FINISHED"}, "edit redo: undo ran")
+        objects = list(bpy.data.objects)
+        check(len(objects) == 1 and len(objects[0].data.vertices) == before and objects[0]["Columns"] == 4,
+              f"edit redo: undo brings back the ring of 4 sides ({[len(o.data.vertices) for o in objects]})")
+        # A redo to a tube that passes through itself: found once the values settle.
+        bpy.ops.mesh.velorn_ring_add("EXEC_DEFAULT", True)
+        last = bpy.context.window_manager.operators[-1]
+        last.properties.r2 = 61.5
+        check(bpy.ops.ed.undo_redo("EXEC_DEFAULT", True) == {"FINISHED"}, "crossing redo: redo ran")
+        crossings = velorn_ring.crossings
+        check(crossings._pending is not None, "crossing redo: the check waits for the values to settle")
+        crossings._settled()
+        found = [line for line in crossings._found.values() if line]
+        check(any("the tube passes through itself" in line for line in found), f"crossing redo: found {found}")
+
+
 def show_redo_panel():
     """Opens the redo panel over a ring, for the picture: the screenshot is
     taken once the window has drawn it."""
@@ -444,18 +724,24 @@ def main():
     reports = Reports()
     if ARGS.redo:
         test_redo(velorn_ring)
+        test_edit_redo(velorn_ring)
         if ARGS.picture:
             show_redo_panel()
             return False
     else:
         test_table(reports)
         test_findings(reports)
+        test_refusals()
+        test_words()
+        test_flat_and_scaled(reports)
+        test_edit()
         test_beyond_float32()
         test_edit_mode()
         if ARGS.module:
             test_module_path(velorn_ring)
         if ARGS.picture:
             render_picture(ARGS.picture)
+        test_broken_library(velorn_ring)
     return True
 
 
