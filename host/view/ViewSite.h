@@ -17,10 +17,8 @@
 #include "host/files/TempFolder.h"
 #include "host/module/Execution.h"
 #include "host/module/ModuleLoader.h"
+#include "host/view/ViewSummary.h"
 #include "uCSType/RingSettings.h"
-
-// A settings file opened in the page is read from a body of at most this.
-constexpr size_t MaxOpenedFileBytes = 64 * 1024;
 
 struct ViewResponse {
   int Status = 200;
