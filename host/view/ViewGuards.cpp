@@ -66,7 +66,8 @@ std::string OriginRefusal(std::string_view origin, std::string_view bind, unsign
 }
 
 std::string ContentSecurityPolicy(std::string_view nonce) {
-  std::string scripts = "script-src 'self'";
+  // The page compiles the module's WebAssembly, and nothing else.
+  std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
   if (!nonce.empty()) scripts += " 'nonce-" + std::string(nonce) + "'";
   return "default-src 'self'; " + scripts +
          "; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; "

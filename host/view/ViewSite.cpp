@@ -141,12 +141,15 @@ ViewResponse ViewSite::Get(std::string_view target) {
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
   if (path == "/") {
-    // The page's import map is its one inline script, allowed by the nonce.
+    // The page's import map is its one inline script, allowed by the nonce;
+    // and the page learns that velorn view can run the module it loaded.
     const WebAsset* page = FindWebAsset("/index.html");
     std::string html(reinterpret_cast<const char*>(page->Data), page->Size);
     const std::string tag = "<script type=\"importmap\"";
     if (const size_t at = html.find(tag); at != std::string::npos)
       html.insert(at + tag.size(), " nonce=\"" + Nonce + "\"");
+    if (const size_t at = html.find("<head>"); at != std::string::npos)
+      html.insert(at + 6, "\n<meta name=\"velorn-view\">");
     return {200, page->ContentType, std::move(html), "", false};
   }
   RingSettings settings = Start;

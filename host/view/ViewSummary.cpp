@@ -7,6 +7,7 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
+#include "host/mesh/MeshMaterial.h"
 #include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingTexts.h"
 #include "host/view/ViewQuery.h"
@@ -107,6 +108,8 @@ std::string ViewSummary(const ViewFacts& facts) {
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, facts.DecimalSeparator))},
       {"maxOpenedFileBytes", MaxOpenedFileBytes},
       {"formats", FormatsJson()},
+      // The ring's material, as the GLB carries it: its colour (sRGB, 0xRRGGBB), metalness, roughness.
+      {"material", {{"color", RingMaterial.Srgb}, {"metalness", RingMaterial.Metalness}, {"roughness", RingMaterial.Roughness}}},
   };
   // Findings quote the file's own text, which need not be UTF-8.
   return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -90,6 +90,9 @@ export async function load(source) {
 
 export function loaded() { return instance !== null; }
 
+// The compiled module, for another thread's load() (a worker's), or null.
+export function compiledModule() { return compiled; }
+
 function ready() {
   if (!instance) throw new Error('velorn: await load() before calling the module');
   return exports;

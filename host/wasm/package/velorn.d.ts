@@ -20,6 +20,8 @@ export const SHAPE_GRID_SIZE: 257;
 /** Loads velorn.wasm (beside this file unless source says otherwise); await once before any other call. */
 export function load(source?: string | URL | ArrayBuffer | ArrayBufferView | WebAssembly.Module): Promise<void>;
 export function loaded(): boolean;
+/** The compiled module, to hand to a worker's load(), or null before load(). */
+export function compiledModule(): WebAssembly.Module | null;
 /** The module's name as it gives it: "\"Velorn\",9". */
 export function moduleName(): string;
 
