@@ -10,7 +10,6 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Intersections_3/Segment_3_Triangle_3.h>
 #include <CGAL/Intersections_3/Triangle_3_Triangle_3.h>
-#include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,28 @@
 namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, int, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+// A face's bounding box, and the face.
+struct Box {
+  CGAL::Bbox_3 Bounds;
+  int Face;
+};
+
+// Calls meet(f, g) once for each pair of boxes that overlap (closed boxes:
+// touching counts): sorted by their lower x, each box meets the boxes that
+// start before it and have not ended by then.
+template <class Meet>
+void OverlappingPairs(std::vector<Box>& boxes, Meet meet) {
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+    return a.Bounds.xmin() != b.Bounds.xmin() ? a.Bounds.xmin() < b.Bounds.xmin() : a.Face < b.Face;
+  });
+  std::vector<const Box*> open;
+  for (const Box& box : boxes) {
+    std::erase_if(open, [&](const Box* o) { return o->Bounds.xmax() < box.Bounds.xmin(); });
+    for (const Box* o : open)
+      if (CGAL::do_overlap(o->Bounds, box.Bounds)) meet(o->Face, box.Face);
+    open.push_back(&box);
+  }
+}
 
 template <class K>
 typename K::Point_3 ToPoint(const Dbl3D& p) { return {p.X, p.Y, p.Z}; }
@@ -107,16 +127,11 @@ std::vector<int> CrossingFaces(const Mesh& mesh) {
     const Dbl3D& q = mesh.Vertices[mesh.Faces[f][1]];
     const Dbl3D& r = mesh.Vertices[mesh.Faces[f][2]];
     if (Collinear(p, q, r)) continue;
-    boxes.emplace_back(ToPoint<Kernel>(p).bbox() + ToPoint<Kernel>(q).bbox() + ToPoint<Kernel>(r).bbox(),
-                       static_cast<int>(f));
+    boxes.push_back({ToPoint<Kernel>(p).bbox() + ToPoint<Kernel>(q).bbox() + ToPoint<Kernel>(r).bbox(),
+                     static_cast<int>(f)});
   }
-  // Boxes by address, so that the search's copies keep each box's identity.
-  std::vector<const Box*> pointers;
-  pointers.reserve(boxes.size());
-  for (const Box& b : boxes) pointers.push_back(&b);
   std::vector<char> crossing(mesh.Faces.size(), 0);
-  CGAL::box_self_intersection_d(pointers.begin(), pointers.end(), [&](const Box* a, const Box* b) {
-    const int f = a->info(), g = b->info();
+  OverlappingPairs(boxes, [&](int f, int g) {
     if (crossing[f] && crossing[g]) return;
     if (Crosses(mesh, mesh.Faces[f], mesh.Faces[g])) crossing[f] = crossing[g] = 1;
   });

@@ -117,7 +117,7 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
   }
 }
 
-ViewResponse ViewSite::Get(std::string_view target) {
+ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   if (target.size() > MaxTargetLength)
     return Text(414, "the address is " + std::to_string(target.size()) + " characters long; a view takes at most " +
                          std::to_string(MaxTargetLength));
@@ -129,8 +129,12 @@ ViewResponse ViewSite::Get(std::string_view target) {
   const bool generated =
       path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || format != nullptr;
   if (!generated) {
-    if (const WebAsset* asset = FindWebAsset(path))
-      return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(asset->Data), asset->Size), "", true};
+    if (const WebAsset* asset = FindWebAsset(path)) {
+      const WebAsset* gzip = acceptsGzip ? FindWebAsset(std::string(path) + ".gz") : nullptr;
+      const WebAsset* sent = gzip != nullptr ? gzip : asset;
+      return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(sent->Data), sent->Size), "", true,
+              gzip != nullptr ? "gzip" : ""};
+    }
     return Text(404, "nothing here: " + std::string(path) +
                          " (the viewer serves /, /view.json, /link.json, /settings.ini, " + MeshPaths() + ")");
   }

@@ -26,6 +26,7 @@ struct ViewResponse {
   std::string Body;
   std::string FileName;  // set for a download: the name to save it as
   bool Cacheable = false;  // the same for every request: may be kept if checked again
+  std::string ContentEncoding;  // "gzip" for a file sent compressed, else ""
 };
 
 class ViewSite {
@@ -37,7 +38,8 @@ class ViewSite {
            TempFolder& folder);
 
   // The answer to a GET of target, the path and query of the request line.
-  ViewResponse Get(std::string_view target);
+  // A page file the build compressed is sent so where the browser takes gzip.
+  ViewResponse Get(std::string_view target, bool acceptsGzip = false);
 
   // The answer to a POST of body to target: "/open.json" reads the body as a
   // settings file, with the module's reader. contentType is the request's.
