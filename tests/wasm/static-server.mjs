@@ -1,6 +1,8 @@
 // A plain static file server for the tests, as any web host is: each path
 // prefix maps to a folder, files are sent as they are with their media
-// type, nothing is generated. Resolves to the server and its address.
+// type, nothing is generated; like many hosts, it sends FILE.gz in FILE's
+// place to a browser that takes gzip, when the folder has one. Resolves to
+// the server and its address.
 import http from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
@@ -20,8 +22,14 @@ export function serveStatic(routes) {
       if (prefix === undefined || name.includes('..')) throw Object.assign(new Error('not found'), { code: 'ENOENT' });
       let file = path.join(routes[prefix], name.slice(prefix.length));
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+      const headers = { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream', 'Vary': 'Accept-Encoding' };
+      let body;
+      if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+        body = await readFile(`${file}.gz`).catch(() => null);
+        if (body) headers['Content-Encoding'] = 'gzip';
+      }
+      body ??= await readFile(file);
+      response.writeHead(200, headers);
       response.end(body);
     } catch (error) {
       response.writeHead(error.code === 'ENOENT' ? 404 : 500, { 'Content-Type': 'text/plain' });
