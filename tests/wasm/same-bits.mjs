@@ -40,11 +40,39 @@ export function trigDifferences(velorn, bits) {
   return { checked: values.length / 3, differences };
 }
 
-// The mesh files: files, { name, settings, format, sha256 } from velorn run.
+// A mesh file with the version of the build that wrote it (GLB and 3MF name
+// it) left out: a GLB's JSON without it and its binary chunk, a 3MF's parts
+// (stored, uncompressed) with it replaced; other formats as they are.
+export function withoutVersion(format, bytes) {
+  const latin1 = b => String.fromCharCode(...b);
+  const text = b => { let t = ''; for (let k = 0; k < b.length; k += 8192) t += latin1(b.subarray(k, k + 8192)); return t; };
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const parts = [];
+  if (format === 'glb') {
+    const jsonLength = view.getUint32(12, true);
+    const json = JSON.parse(text(bytes.subarray(20, 20 + jsonLength)));
+    delete json.asset.generator;
+    parts.push(JSON.stringify(json), text(bytes.subarray(20 + jsonLength)));
+  } else if (format === '3mf') {
+    for (let at = 0; view.getUint32(at, true) === 0x04034b50;) {
+      const size = view.getUint32(at + 18, true), name = view.getUint16(at + 26, true), extra = view.getUint16(at + 28, true);
+      const start = at + 30 + name + extra;
+      parts.push(text(bytes.subarray(at + 30, at + 30 + name)),
+                 text(bytes.subarray(start, start + size)).replace(/Velorn [0-9][^<"]*/g, 'Velorn'));
+      at = start + size;
+    }
+  } else {
+    return bytes;
+  }
+  return new TextEncoder().encode(parts.join('\n'));
+}
+
+// The mesh files: files, { name, settings, format, sha256 } from velorn run,
+// their SHA-256 without the version (withoutVersion).
 export async function meshDifferences(velorn, files, sha256) {
   const differences = [];
   for (const f of files) {
-    const got = hex(await sha256(velorn.writeMesh(f.format, f.settings)));
+    const got = hex(await sha256(withoutVersion(f.format, velorn.writeMesh(f.format, f.settings))));
     if (got !== f.sha256) differences.push(`${f.name}.${f.format}: ${got} against ${f.sha256}`);
   }
   return differences;

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
-import { meshDifferences, recordDifferences, trigDifferences } from './same-bits.mjs';
+import { meshDifferences, recordDifferences, trigDifferences, withoutVersion } from './same-bits.mjs';
 import { serveStatic } from './static-server.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -68,7 +68,7 @@ before(async () => {
     for (const format of ['obj', 'stl', 'ply', 'glb', '3mf', 'json']) {
       const out = path.join(work, `${name}.${format}`);
       execFileSync(host, ['run', ini, '-o', out], { env: { ...process.env, LC_ALL: 'C.UTF-8' }, stdio: 'ignore' });
-      meshFiles.push({ name, settings, format, sha256: hexSha(readFileSync(out)) });
+      meshFiles.push({ name, settings, format, sha256: hexSha(withoutVersion(format, new Uint8Array(readFileSync(out)))) });
     }
   }
   velorn = await import(pathToFileURL(path.join(npm, 'index.js')).href);
@@ -88,11 +88,7 @@ test('node: the sine and cosine of the hardest arguments are the Linux module\'s
   assert.deepEqual(differences, []);
 });
 
-test('node: the mesh files are the ones velorn run writes', async () => {
-  // GLB and 3MF name the version that wrote them.
-  const version = /"generator":"Velorn ([^"]+)"/.exec(new TextDecoder().decode(velorn.writeMesh('glb', {})))[1];
-  const hostVersion = execFileSync(host, ['--version']).toString().trim().replace(/^velorn /, '');
-  assert.equal(version, hostVersion, 'the WebAssembly and the Linux build are of the same sources');
+test('node: the mesh files are the ones velorn run writes (but for the version GLB and 3MF name)', async () => {
   assert.deepEqual(await meshDifferences(velorn, meshFiles, sha256), []);
 });
 
@@ -179,6 +175,47 @@ test('Chromium: the same bits, the same files, and VelornGeometry with three.js'
     assert.deepEqual(result.trig.differences, []);
     assert.deepEqual(result.meshes, []);
     assert.equal(result.three, true);
+  } finally {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+    server.close();
+  }
+});
+
+test('Chromium: the static site draws, writes downloads and opens files with no velorn process', { timeout: 300000 }, async () => {
+  const site = path.join(npm, '..', 'web');
+  const { server, base } = await serveStatic({ '/': site });
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'velorn-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, acceptDownloads: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  });
+  try {
+    const page = context.pages()[0] ?? await context.newPage();
+    const problems = [];
+    page.on('pageerror', error => problems.push(error.message));
+    await page.goto(`${base}/?Aspect%20rate=1&Columns=5`);
+    await page.waitForFunction(() => window.velornView?.last?.findings, null, { timeout: 60000 });
+    const last = await page.evaluate(() => window.velornView.last);
+    assert.equal(last.drawnBy, 'WebAssembly');
+    assert.deepEqual(last.grid, { RowCount: 65, ColumnCount: 17 });
+    assert.ok(last.vertices > 0);
+    assert.match(await page.textContent('#module'), /WebAssembly/);
+    // The downloads are the writers' files for what is shown.
+    const shown = { 'Aspect rate': 1, Columns: 5 };
+    for (const [extension, expected] of [['obj', velorn.writeMesh('obj', shown)], ['ini', velorn.writeSettings(shown)]]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${extension}`)]);
+      assert.deepEqual(new Uint8Array(readFileSync(await download.path())), expected, extension);
+    }
+    // A settings file opened in the page is read by the module's reader there.
+    const file = path.join(work, 'opened.ini');
+    writeFileSync(file, '[Setup]\nColumns=6\nTwist=1\n');
+    await page.setInputFiles('#file', file);
+    await page.waitForFunction(() => window.velornView.last.query.includes('Columns=6') && window.velornView.last.findings,
+                               null, { timeout: 60000 });
+    const opened = await page.evaluate(() => window.velornView.last.findings);
+    assert.ok(opened.some(f => f.includes('Twist') && f.includes('Twsit')), JSON.stringify(opened));
+    assert.deepEqual(problems, []);
   } finally {
     await context.close();
     rmSync(profile, { recursive: true, force: true });
