@@ -47,7 +47,9 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "surface/TrigPaths.h"
 #include "surface/TrigTables.h"
@@ -394,12 +396,19 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const double* valueAt = AngleTable[r.Index & 511] + 2 * (quadrant & 1);
   const double* derivativeAt = AngleTable[r.Index & 511] + 2 - 2 * (quadrant & 1);
   const uint64_t* sign = signs[(quadrant << 1) | negative];
+#if defined(__SSE2__)
   const __m128d valueSign = _mm_load_sd(reinterpret_cast<const double*>(&sign[0]));
   const __m128d derivativeSign = _mm_load_sd(reinterpret_cast<const double*>(&sign[1]));
   const double a = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(valueAt), valueSign));
   const double al = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(valueAt + 1), valueSign));
   const double d = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt), derivativeSign));
   const double dl = _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(derivativeAt + 1), derivativeSign));
+#else
+  // The same sign flips in integer registers, where there is no vector unit.
+  const auto flip = [](const double* at, uint64_t bit) { return std::bit_cast<double>(std::bit_cast<uint64_t>(*at) ^ bit); };
+  const double a = flip(valueAt, sign[0]), al = flip(valueAt + 1, sign[0]);
+  const double d = flip(derivativeAt, sign[1]), dl = flip(derivativeAt + 1, sign[1]);
+#endif
   return RoughLane(r, a, al, d, dl, value);
 }
 
@@ -424,7 +433,11 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   const Tested t = Test(RoughBoth(r));
   const int quadrant = (r.Index >> 9) & 3;
   const PairBits lower = reinterpret_cast<PairBits>(t.Rounded);
+#if defined(__SSE2__)
   const PairBits swapped = reinterpret_cast<PairBits>(_mm_shuffle_pd(t.Rounded, t.Rounded, 1));
+#else
+  const PairBits swapped = reinterpret_cast<PairBits>(__builtin_shufflevector(t.Rounded, t.Rounded, 1, 0));
+#endif
   const PairBits placed = (lower & ~swap[quadrant]) | (swapped & swap[quadrant]);
   const PairBits signs = negate[quadrant] ^ (reinterpret_cast<PairBits>(Pair{sign, 0.0}) & PairBits{S, 0});
   const Pair result = reinterpret_cast<Pair>(placed ^ signs);

@@ -333,4 +333,27 @@ TEST(ViewGuards, AnswersOnlyItsOwnHost) {
   EXPECT_NE(ContentSecurityPolicy("").find("frame-ancestors 'none'"), std::string::npos);
 }
 
+TEST(ViewGuards, TakesGzipOnlyWhereTheBrowserDoes) {
+  const struct {
+    const char* AcceptEncoding;
+    bool Gzip;
+  } cases[] = {{"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.8", true}, {" x-gzip ", true}, {"", false},
+               {"deflate, br", false},      {"gzip;q=0", false},          {"gzip; q=0.000", false}, {"gzipped", false}};
+  for (const auto& c : cases) EXPECT_EQ(AcceptsGzip(c.AcceptEncoding), c.Gzip) << c.AcceptEncoding;
+}
+
+TEST_F(Site, ServesTheModulesWebAssemblyCompressedWhereTheBrowserTakesIt) {
+  ViewSite site(Module, RingSettings{}, {}, Folder);
+  const ViewResponse plain = site.Get("/velorn.wasm");
+  const ViewResponse gzip = site.Get("/velorn.wasm", true);
+  EXPECT_EQ(plain.ContentType, "application/wasm");
+  EXPECT_EQ(plain.Body.substr(0, 4), std::string("\0asm", 4));
+  EXPECT_EQ(plain.ContentEncoding, "");
+  EXPECT_EQ(gzip.ContentEncoding, "gzip");
+  EXPECT_EQ(gzip.Body.substr(0, 2), "\x1f\x8b");
+  EXPECT_LT(gzip.Body.size(), plain.Body.size());
+  // The page learns that velorn view can run the module it loaded.
+  EXPECT_NE(site.Get("/").Body.find("<meta name=\"velorn-view\">"), std::string::npos);
+}
+
 }  // namespace

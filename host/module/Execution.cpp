@@ -27,18 +27,3 @@ std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& sett
   return buffer;
 }
 
-bool ReadGrid(std::span<const uint8_t> buffer, Grid& grid, std::string& error) {
-  grid.RowCount = ShapeGetRowCount(buffer.data());
-  grid.ColumnCount = ShapeGetColumnCount(buffer.data());
-  if (grid.RowCount < 2 || grid.RowCount > SHAPE_GRID_SIZE || grid.ColumnCount < 2 ||
-      grid.ColumnCount > SHAPE_GRID_SIZE) {
-    error = "the module wrote an impossible grid size " + std::to_string(grid.RowCount) + " by " +
-            std::to_string(grid.ColumnCount);
-    return false;
-  }
-  grid.Points.resize(static_cast<size_t>(grid.RowCount) * grid.ColumnCount);
-  for (int i = 0; i < grid.RowCount; ++i)
-    for (int j = 0; j < grid.ColumnCount; ++j)
-      grid.Points[static_cast<size_t>(i) * grid.ColumnCount + j] = ShapeGetPoint(buffer.data(), i, j);
-  return true;
-}

@@ -66,9 +66,33 @@ std::string OriginRefusal(std::string_view origin, std::string_view bind, unsign
 }
 
 std::string ContentSecurityPolicy(std::string_view nonce) {
-  std::string scripts = "script-src 'self'";
+  // The page compiles the module's WebAssembly, and nothing else.
+  std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
   if (!nonce.empty()) scripts += " 'nonce-" + std::string(nonce) + "'";
   return "default-src 'self'; " + scripts +
          "; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
          "form-action 'self'; frame-ancestors 'none'";
+}
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  while (!acceptEncoding.empty()) {
+    const size_t comma = acceptEncoding.find(',');
+    std::string_view item = acceptEncoding.substr(0, comma);
+    acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
+    const auto trim = [](std::string_view t) {
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+      return t;
+    };
+    const size_t semicolon = item.find(';');
+    const std::string_view coding = trim(item.substr(0, semicolon));
+    if (coding != "gzip" && coding != "x-gzip") continue;
+    // "q=0" (or 0.0, 0.00 ...) refuses it.
+    if (semicolon != std::string_view::npos) {
+      std::string_view q = trim(item.substr(semicolon + 1));
+      if (q.substr(0, 2) == "q=" && q.substr(2).find_first_not_of("0.") == std::string_view::npos) return false;
+    }
+    return true;
+  }
+  return false;
 }

@@ -25,3 +25,6 @@ std::string OriginRefusal(std::string_view origin, std::string_view bind, unsign
 // The Content-Security-Policy of every answer; nonce allows the page's one
 // inline script (its import map), "" allows none.
 std::string ContentSecurityPolicy(std::string_view nonce);
+
+// Whether an Accept-Encoding header takes gzip (with a quality above 0).
+bool AcceptsGzip(std::string_view acceptEncoding);

@@ -227,7 +227,8 @@ void Session::OnRead(beast::error_code ec) {
   if (!post && !request.body().empty()) return Send(Error(413, "a GET or HEAD carries no body"), false);
   ViewResponse answer;
   try {
-    answer = post ? Site.Post(target, header(http::field::content_type), request.body()) : Site.Get(target);
+    answer = post ? Site.Post(target, header(http::field::content_type), request.body())
+                  : Site.Get(target, AcceptsGzip(header(http::field::accept_encoding)));
   } catch (const std::exception& e) {
     return Send(Error(500, e.what()), false);
   }
@@ -236,6 +237,8 @@ void Session::OnRead(beast::error_code ec) {
   // The page's files are checked again on every load, so an upgraded host
   // never runs an old page.
   response.set(http::field::cache_control, answer.Cacheable ? "no-cache" : "no-store");
+  if (!answer.ContentEncoding.empty()) response.set(http::field::content_encoding, answer.ContentEncoding);
+  response.set(http::field::vary, "Accept-Encoding");
   if (!answer.FileName.empty())
     response.set(http::field::content_disposition, "attachment; filename=\"" + answer.FileName + "\"");
   response.content_length(answer.Body.size());

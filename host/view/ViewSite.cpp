@@ -1,7 +1,5 @@
 #include "host/view/ViewSite.h"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
 #include <utility>
 
@@ -10,12 +8,12 @@
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
-#include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/module/Execution.h"
 #include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "host/view/ViewQuery.h"
+#include "host/view/ViewSummary.h"
 #include "host/view/WebAssets.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
@@ -43,23 +41,9 @@ ViewResponse Text(int status, const std::string& message) {
   return {status, "text/plain; charset=utf-8", message + "\n", "", false};
 }
 
-// The files the viewer serves, by path: "/mesh." and a format's extension.
-constexpr std::string_view MeshPath = "/mesh.";
-
 const MeshFormat* MeshFormatOf(std::string_view path) {
   if (path.substr(0, MeshPath.size()) != MeshPath) return nullptr;
   return FindMeshFormat(path.substr(MeshPath.size()));
-}
-
-// The formats for the page's download links: name, path and media type.
-nlohmann::json FormatsJson() {
-  nlohmann::json formats = nlohmann::json::array();
-  for (const MeshFormat& f : MeshFormats())
-    formats.push_back({{"extension", f.Extension},
-                       {"name", f.Name},
-                       {"path", std::string(MeshPath) + std::string(f.Extension)},
-                       {"mediaType", f.MediaType}});
-  return formats;
 }
 
 // "/mesh.obj, /mesh.stl ... and /mesh.json".
@@ -70,59 +54,6 @@ std::string MeshPaths() {
     paths += std::string(k == 0 ? "" : k + 1 == formats.size() ? " and " : ", ") + std::string(MeshPath) +
              std::string(formats[k].Extension);
   return paths;
-}
-
-// A setting's value as JSON: a number, and 0 or 1 for a boolean.
-nlohmann::json ValueJson(const SettingKey& key, const RingSettings& s) {
-  struct Json {
-    nlohmann::json operator()(int32_t v) const { return v; }
-    nlohmann::json operator()(double v) const { return v; }
-    nlohmann::json operator()(bool v) const { return v ? 1 : 0; }
-  };
-  return VisitField(key, s, Json{});
-}
-
-nlohmann::json SettingsJson(const RingSettings& s) {
-  nlohmann::json json = nlohmann::json::object();
-  for (const SettingKey& key : SettingKeys) json[Utf16ToUtf8(key.Key)] = ValueJson(key, s);
-  return json;
-}
-
-// The keys in the module's order, with what the page needs to show each:
-// its kind ("integer", "number" or "boolean"), default and help; the
-// integers' range; a slider's range, or the values that have a meaning of
-// their own and what every other value means.
-nlohmann::json KeysJson() {
-  const RingSettings defaults;
-  nlohmann::json keys = nlohmann::json::array();
-  for (const SettingKey& key : SettingKeys) {
-    nlohmann::json json = {{"key", Utf16ToUtf8(key.Key)}, {"rule", KindName(key)}, {"default", ValueJson(key, defaults)},
-                           {"help", key.Help}};
-    if (key.Rule == SettingRule::Integer)
-      json["range"] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    const std::vector<NamedValue> named = NamedValues(key);
-    if (!named.empty()) {
-      json["values"] = nlohmann::json::array();
-      for (const NamedValue& v : named) json["values"].push_back({v.Value, v.Meaning});
-      json["other"] = OtherValuesMeaning(key);
-    } else if (key.Rule != SettingRule::Boolean) {
-      json["slider"] = {{"min", key.Slider.Min}, {"max", key.Slider.Max}, {"step", key.Slider.Step}};
-    }
-    keys.push_back(json);
-  }
-  return keys;
-}
-
-// What velorn check says about the settings file of these settings: values
-// that are easy to misread, and anything the module would pass over.
-std::vector<std::string> FindingsOf(const SettingsFindings& findings) {
-  std::vector<std::string> lines;
-  for (size_t k = 0; k < findings.Settings.size(); ++k) {
-    const SettingFinding& f = findings.Settings[k];
-    if (!f.Note.empty() && SettingKeys[k].Rule != SettingRule::Boolean) lines.push_back(f.Key + " " + f.Value + ": " + f.Note);
-  }
-  for (const std::string& problem : findings.Problems()) lines.push_back(problem);
-  return lines;
 }
 
 }  // namespace
@@ -153,31 +84,11 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
 
 std::string ViewSite::Summary(const RingSettings& settings, const std::vector<std::string>& notes) {
   const std::shared_ptr<const Outcome> outcome = Execute(settings);
-  const Grid& grid = outcome->Points;
-  const Mesh mesh = BuildMesh(grid, settings);
-  std::vector<std::string> findings = notes;
-  findings.insert(findings.end(), outcome->Findings.begin(), outcome->Findings.end());
-  for (const std::string& warning : MeshWarnings(grid, mesh, settings)) findings.push_back(warning);
-  for (const std::string& problem : StartProblems) findings.push_back("the starting file: " + problem);
-  const nlohmann::json summary = {
-      {"module", Utf16ToUtf8(Module.Name())},
-      {"settings", SettingsJson(settings)},
-      {"query", QueryOf(settings)},
-      {"grid", {{"RowCount", grid.RowCount}, {"ColumnCount", grid.ColumnCount}}},
-      {"points", mesh.Vertices.size()},
-      {"triangles", mesh.Faces.size()},
-      // The triangles (in /mesh.glb's order) that cross another.
-      {"crossingTriangles", CrossingFaces(mesh)},
-      {"findings", findings},
-      // Why the page's mesh, a GLB, cannot be had (the 422's reason), or "".
-      {"nothingToDraw", MeshFileProblem(*FindMeshFormat("glb"), grid, mesh, settings)},
-      {"keys", KeysJson()},
-      {"decimalSeparator", Utf16ToUtf8(std::u16string(1, QueryDecimalSeparator()))},
-      {"maxOpenedFileBytes", MaxOpenedFileBytes},
-      {"formats", FormatsJson()},
-  };
-  // Findings quote the file's own text, which need not be UTF-8.
-  return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  ViewFacts facts{Utf16ToUtf8(Module.Name()), "native module", settings, outcome->Points, notes, {},
+                  QueryDecimalSeparator()};
+  facts.Findings.insert(facts.Findings.end(), outcome->Findings.begin(), outcome->Findings.end());
+  for (const std::string& problem : StartProblems) facts.Last.push_back("the starting file: " + problem);
+  return ViewSummary(facts);
 }
 
 uint64_t ViewSite::ModuleExecutions() {
@@ -206,7 +117,7 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
   }
 }
 
-ViewResponse ViewSite::Get(std::string_view target) {
+ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   if (target.size() > MaxTargetLength)
     return Text(414, "the address is " + std::to_string(target.size()) + " characters long; a view takes at most " +
                          std::to_string(MaxTargetLength));
@@ -218,8 +129,12 @@ ViewResponse ViewSite::Get(std::string_view target) {
   const bool generated =
       path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || format != nullptr;
   if (!generated) {
-    if (const WebAsset* asset = FindWebAsset(path))
-      return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(asset->Data), asset->Size), "", true};
+    if (const WebAsset* asset = FindWebAsset(path)) {
+      const WebAsset* gzip = acceptsGzip ? FindWebAsset(std::string(path) + ".gz") : nullptr;
+      const WebAsset* sent = gzip != nullptr ? gzip : asset;
+      return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(sent->Data), sent->Size), "", true,
+              gzip != nullptr ? "gzip" : ""};
+    }
     return Text(404, "nothing here: " + std::string(path) +
                          " (the viewer serves /, /view.json, /link.json, /settings.ini, " + MeshPaths() + ")");
   }
@@ -230,12 +145,15 @@ ViewResponse ViewSite::Get(std::string_view target) {
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
   if (path == "/") {
-    // The page's import map is its one inline script, allowed by the nonce.
+    // The page's import map is its one inline script, allowed by the nonce;
+    // and the page learns that velorn view can run the module it loaded.
     const WebAsset* page = FindWebAsset("/index.html");
     std::string html(reinterpret_cast<const char*>(page->Data), page->Size);
     const std::string tag = "<script type=\"importmap\"";
     if (const size_t at = html.find(tag); at != std::string::npos)
       html.insert(at + tag.size(), " nonce=\"" + Nonce + "\"");
+    if (const size_t at = html.find("<head>"); at != std::string::npos)
+      html.insert(at + 6, "\n<meta name=\"velorn-view\">");
     return {200, page->ContentType, std::move(html), "", false};
   }
   RingSettings settings = Start;

@@ -17,10 +17,8 @@
 #include "host/files/TempFolder.h"
 #include "host/module/Execution.h"
 #include "host/module/ModuleLoader.h"
+#include "host/view/ViewSummary.h"
 #include "uCSType/RingSettings.h"
-
-// A settings file opened in the page is read from a body of at most this.
-constexpr size_t MaxOpenedFileBytes = 64 * 1024;
 
 struct ViewResponse {
   int Status = 200;
@@ -28,6 +26,7 @@ struct ViewResponse {
   std::string Body;
   std::string FileName;  // set for a download: the name to save it as
   bool Cacheable = false;  // the same for every request: may be kept if checked again
+  std::string ContentEncoding;  // "gzip" for a file sent compressed, else ""
 };
 
 class ViewSite {
@@ -39,7 +38,8 @@ class ViewSite {
            TempFolder& folder);
 
   // The answer to a GET of target, the path and query of the request line.
-  ViewResponse Get(std::string_view target);
+  // A page file the build compressed is sent so where the browser takes gzip.
+  ViewResponse Get(std::string_view target, bool acceptsGzip = false);
 
   // The answer to a POST of body to target: "/open.json" reads the body as a
   // settings file, with the module's reader. contentType is the request's.

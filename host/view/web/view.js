@@ -1,11 +1,15 @@
 // The viewer page: one control for each key of the settings file, the ring
-// the loaded module makes from them in 3D, and what the host says about it.
-// The keys, their kinds, defaults, ranges and help come from the server;
-// every change is a history entry, and asks the server for the summary and
-// the mesh of the new settings (one execution of the module) and draws it.
+// the module makes from them in 3D, and what the host says about it. The
+// keys, their kinds, defaults, ranges and help come with the summary; every
+// change is a history entry, and draws the ring of the new settings. Where
+// the ring and the summary come from (the module in WebAssembly in this page,
+// or the native module `velorn view` loaded) is source.js's business.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+
+import { nativeSource, servedByVelornView, wasmSource } from './source.js';
+
+let source = null;      // where rings come from (source.js)
 
 const form = document.getElementById('settings');
 const statusLine = document.getElementById('status');
@@ -299,30 +303,9 @@ document.getElementById('fit').addEventListener('click', fit);
 
 // ---- Drawing ------------------------------------------------------------
 
-// The mesh with its crease normals, as the GLB download has it; settings
-// whose ring has no triangles give an empty geometry and the reason.
-const loader = new GLTFLoader();
-async function loadGeometry(query) {
-  const response = await fetch(`/mesh.glb?${query}`);
-  if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
-  if (!response.ok) throw new Error(await response.text());
-  const gltf = await loader.parseAsync(await response.arrayBuffer(), '');
-  let found = null;
-  gltf.scene.traverse(object => { if (object.isMesh && !found) found = object; });
-  found.updateWorldMatrix(true, false);
-  return { geometry: found.geometry, matrix: found.matrixWorld.clone(), material: found.material };
-}
-
-async function answer(response) {
-  if (!response.ok) throw new Error((await response.text()).trim());
-  return response.json();
-}
-
-// The summary of the settings a query names, its problems among the findings.
-const loadSummary = query => fetch(`/link.json?${query}`).then(answer);
-
 function showSummary(summary) {
-  document.getElementById('module').textContent = `module ${summary.module}`;
+  document.getElementById('module').textContent = `module ${summary.module}, drawn by ${drawnBy(summary)}`;
+  if (summary.material) applyMaterial(summary.material);
   document.getElementById('grid').textContent = `${summary.grid.RowCount} × ${summary.grid.ColumnCount} (RowCount × ColumnCount)`;
   document.getElementById('points').textContent = String(summary.points);
   document.getElementById('triangles').textContent = String(summary.triangles);
@@ -342,7 +325,7 @@ function showSummary(summary) {
   // The settings file, then a link for each format the server writes.
   const downloads = document.getElementById('downloads');
   const ini = document.getElementById('download-ini');
-  ini.href = `/settings.ini?${summary.query}`;
+  setDownload(ini, 'ini', summary.query);
   const links = [ini];
   for (const format of summary.formats) {
     const link = document.getElementById(`download-${format.extension}`) ?? document.createElement('a');
@@ -350,10 +333,39 @@ function showSummary(summary) {
     link.download = '';
     link.title = format.name;
     link.textContent = format.extension.toUpperCase();
-    link.href = `${format.path}?${summary.query}`;
+    setDownload(link, format.extension, summary.query);
     links.push(link);
   }
   downloads.replaceChildren(...links);
+}
+
+const drawnBy = summary => summary.drawnBy === 'WebAssembly' ? 'WebAssembly in this page' : `the native module of velorn view`;
+
+function applyMaterial({ color, metalness, roughness }) {
+  material.color.setHex(color).convertSRGBToLinear();
+  material.metalness = metalness;
+  material.roughness = roughness;
+}
+
+// A download: the server's address, or a file the page writes when clicked.
+function setDownload(link, extension, query) {
+  const href = source.href(extension, query);
+  link.dataset.extension = extension;
+  link.dataset.query = query;
+  link.href = href ?? '#';
+  link.download = extension === 'ini' ? 'settings.ini' : `velorn.${extension}`;
+  link.onclick = href ? null : async event => {
+    event.preventDefault();
+    try {
+      const { name, blob } = await source.file(link.dataset.extension, link.dataset.query);
+      const url = URL.createObjectURL(blob);
+      const save = document.createElement('a');
+      save.href = url;
+      save.download = name;
+      save.click();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    } catch (error) { fail(error); }
+  };
 }
 
 // One drawing at a time; changes that come meanwhile collapse into the last.
@@ -365,15 +377,16 @@ const view = { draws: 0, fits: 0, last: null, camera: () => [...camera.position.
 window.velornView = view;
 
 // Draws the settings query names; summary, when given, is theirs already.
+// The native source's ring waits for its summary (which says whether there
+// is a mesh, and whose execution the mesh's request finds); the one in this
+// page is drawn first, and its summary shown when the worker has it.
 async function draw(query, started, summary = null) {
   if (drawing) { next = { query, started, summary }; return; }
   drawing = true;
   try {
-    // The summary first: it says whether there is a mesh to draw, and the
-    // mesh's request finds the execution the summary took.
-    const facts = summary ?? await loadSummary(query);
-    const { geometry, matrix, material: own, problem } = facts.nothingToDraw
-      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await loadGeometry(query);
+    const facts = summary ?? (source.kind === 'native' ? await source.summary(query) : null);
+    const { geometry, matrix, material: own, problem } = facts?.nothingToDraw
+      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await source.shape(query);
     const old = ring.geometry;
     ring.geometry = geometry;
     // The node's turn to glTF's up; not its scale to metres, so that the
@@ -389,12 +402,19 @@ async function draw(query, started, summary = null) {
     render();
     await new Promise(resolve => requestAnimationFrame(resolve));
     const ms = performance.now() - started;
-    showSummary(facts);
     view.draws += 1;
-    view.last = { query, ms, vertices: geometry.getAttribute('position')?.count ?? 0, points: facts.points,
-                  triangles: facts.triangles, grid: facts.grid, findings: facts.findings };
+    view.last = { query, ms, drawnBy: source.kind, vertices: geometry.getAttribute('position')?.count ?? 0 };
     statusLine.className = problem ? 'error' : '';
-    statusLine.textContent = problem ? `nothing to draw: ${problem}` : `drawn in ${ms.toFixed(1)} ms`;
+    statusLine.textContent = problem ? `nothing to draw: ${problem}` : `drawn in ${ms.toFixed(1)} ms by ${source.kind === 'WebAssembly' ? 'WebAssembly in this page' : 'the native module'}`;
+    const summarized = facts => {
+      if (!facts || view.last.query !== query) return;
+      showSummary(facts);
+      Object.assign(view.last, { points: facts.points, triangles: facts.triangles, grid: facts.grid, findings: facts.findings });
+      if (facts.nothingToDraw && !problem) statusLine.textContent = `nothing to draw: ${facts.nothingToDraw}`;
+      document.dispatchEvent(new CustomEvent('velorn-summary', { detail: view.last }));
+    };
+    if (facts) summarized(facts);
+    else source.summary(query).then(summarized, fail);
     document.dispatchEvent(new CustomEvent('velorn-drawn', { detail: view.last }));
   } catch (error) {
     statusLine.className = 'error';
@@ -411,8 +431,8 @@ function showSettings(values, { replace = false, summary = null } = {}) {
   Object.assign(current, values);
   for (const key of KEYS) show(key, true);
   const query = queryOf(current);
-  if (replace) history.replaceState(null, '', `/?${query}`);
-  else history.pushState(null, '', `/?${query}`);
+  if (replace) history.replaceState(null, '', `?${query}`);
+  else history.pushState(null, '', `?${query}`);
   draw(query, started, summary);
 }
 
@@ -421,8 +441,8 @@ function change(key, value, replace = false) {
   current[key.key] = value;
   show(key);
   const query = queryOf(current);
-  if (replace) history.replaceState(null, '', `/?${query}`);
-  else history.pushState(null, '', `/?${query}`);
+  if (replace) history.replaceState(null, '', `?${query}`);
+  else history.pushState(null, '', `?${query}`);
   draw(query, started);
 }
 
@@ -434,8 +454,8 @@ function fail(error) {
 // Back and Forward: the settings the address then holds.
 window.addEventListener('popstate', async () => {
   try {
-    const summary = await loadSummary(location.search.slice(1));
-    showSettings(summary.settings, { replace: true, summary });
+    const summary = await source.summary(location.search.slice(1));
+    if (summary) showSettings(summary.settings, { replace: true, summary });
   } catch (error) { fail(error); }
 });
 
@@ -454,16 +474,14 @@ toggle.addEventListener('click', () => showPanel(toggle.getAttribute('aria-expan
 
 // ---- Opening a settings file -------------------------------------------
 
-// The server reads the file with the module's own reader and answers with
-// the summary of the settings it holds, its problems among the findings.
+// The module's own reader reads the file (in this page, or in velorn view),
+// and the summary of the settings it holds has its problems among the findings.
 async function openFile(file) {
   try {
     if (maxFileBytes && file.size > maxFileBytes)
       throw new Error(`${file.name} is ${file.size} bytes long; a settings file takes at most ${maxFileBytes}`);
-    const response = await fetch('/open.json', {
-      method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: await file.arrayBuffer() });
-    const summary = await answer(response);
-    showSettings(summary.settings, { summary });
+    const summary = await source.open(new Uint8Array(await file.arrayBuffer()));
+    if (summary) showSettings(summary.settings, { summary });
   } catch (error) { fail(error); }
 }
 
@@ -492,11 +510,18 @@ document.addEventListener('drop', event => {
 
 // ---- The start ----------------------------------------------------------
 
-// The server's settings (its file on the command line) with the address's
-// query on top; what the address gets wrong is among the findings.
+// The settings to start with (velorn view's file on its command line, or the
+// defaults) with the address's query on top; what the address gets wrong is
+// among the findings. Under velorn view the module it loaded draws unless the
+// address asks for WebAssembly (module=wasm), which draws everywhere else.
 async function start() {
   try {
-    const summary = await loadSummary(location.search.slice(1));
+    const params = new URLSearchParams(location.search);
+    const wanted = params.get('module');
+    params.delete('module');
+    source = servedByVelornView() && wanted !== 'wasm' ? nativeSource() : await wasmSource();
+    window.velornView.source = source.kind;
+    const summary = await source.summary(params.toString());
     KEYS = summary.keys;
     maxFileBytes = summary.maxOpenedFileBytes ?? 0;
     buildControls();

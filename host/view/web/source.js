@@ -1,0 +1,129 @@
+// Where the page's rings come from: the one seam between the page and the
+// module. The WebAssembly source runs the module in this page (velorn.wasm:
+// the drawing on this thread, the summary with its slower checks in a
+// worker); the native source asks `velorn view` to run the module it loaded
+// (Velorn.qdx, the DLL under Wine included). Both answer alike:
+//   kind                     which module draws: "WebAssembly" or "native"
+//   shape(query)             the ring to draw: { geometry (three.js), matrix,
+//                            material, problem (why nothing is drawn, or "") }
+//   summary(query)           the summary `velorn view` answers at /link.json
+//   open(bytes)              the summary of a settings file's bytes
+//   href(extension, query)   a download's address, or null when file() makes it
+//   file(extension, query)   { name, blob } of a download: "ini" for the
+//                            settings file, else a mesh format's extension
+import * as THREE from 'three';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+
+import * as velorn from '../../wasm/package/core.js';
+
+// The module's points are Z-up; the scene is glTF's, Y-up.
+const Z_UP_TO_Y_UP = new THREE.Matrix4().makeRotationX(-Math.PI / 2);
+
+// This browser's decimal separator: the one settings files are written and
+// read with here, as a user's locale gives it to the native module.
+export const LOCALE_SEPARATOR = new Intl.NumberFormat().formatToParts(1.5).find(p => p.type === 'decimal')?.value ?? '.';
+
+const MEDIA_TYPES = { ini: 'application/octet-stream' };
+
+function geometryOf({ positions, normals, uv, index }) {
+  const geometry = new THREE.BufferGeometry();
+  geometry.setIndex(new THREE.BufferAttribute(index, 1));
+  geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+  geometry.setAttribute('normal', new THREE.BufferAttribute(normals, 3));
+  geometry.setAttribute('uv', new THREE.BufferAttribute(uv, 2));
+  return geometry;
+}
+
+// The worker that makes summaries, one at a time: a request made while one
+// runs waits, and a newer request takes a waiting one's place (which then
+// gets null).
+class SummaryWorker {
+  constructor(module, separator) {
+    this.worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    this.worker.postMessage({ module, separator });
+    this.busy = null;
+    this.waiting = null;
+    this.worker.onmessage = ({ data }) => {
+      const done = this.busy;
+      this.busy = null;
+      if (data.error) done.reject(new Error(data.error)); else done.resolve(data.summary);
+      this.pump();
+    };
+  }
+
+  ask(request) {
+    return new Promise((resolve, reject) => {
+      this.waiting?.resolve(null);
+      this.waiting = { request, resolve, reject };
+      this.pump();
+    });
+  }
+
+  pump() {
+    if (this.busy || !this.waiting) return;
+    this.busy = this.waiting;
+    this.waiting = null;
+    this.worker.postMessage(this.busy.request);
+  }
+}
+
+export async function wasmSource() {
+  await velorn.load();  // velorn.wasm beside the page's scripts
+  const module = velorn.compiledModule();
+  const separator = LOCALE_SEPARATOR;
+  const worker = new SummaryWorker(module, separator);
+  const settingsOf = query => Object.fromEntries(new URLSearchParams(query));
+  return {
+    kind: 'WebAssembly',
+    separator,
+    async shape(query) {
+      try {
+        return { geometry: geometryOf(velorn.geometry(settingsOf(query), { separator })), matrix: Z_UP_TO_Y_UP, problem: '' };
+      } catch (error) {
+        return { geometry: new THREE.BufferGeometry(), problem: error.message };
+      }
+    },
+    summary: query => worker.ask({ query }),
+    open: bytes => worker.ask({ bytes }),
+    href: () => null,
+    async file(extension, query) {
+      const settings = settingsOf(query);
+      const bytes = extension === 'ini' ? velorn.writeSettings(settings, separator) : velorn.writeMesh(extension, settings, { separator });
+      return { name: extension === 'ini' ? 'settings.ini' : `velorn.${extension}`, blob: new Blob([bytes], { type: MEDIA_TYPES[extension] ?? 'application/octet-stream' }) };
+    },
+  };
+}
+
+async function answer(response) {
+  if (!response.ok) throw new Error((await response.text()).trim());
+  return response.json();
+}
+
+export function nativeSource() {
+  const loader = new GLTFLoader();
+  return {
+    kind: 'native',
+    async shape(query) {
+      const response = await fetch(`/mesh.glb?${query}`);
+      if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
+      if (!response.ok) throw new Error(await response.text());
+      const gltf = await loader.parseAsync(await response.arrayBuffer(), '');
+      let found = null;
+      gltf.scene.traverse(object => { if (object.isMesh && !found) found = object; });
+      found.updateWorldMatrix(true, false);
+      return { geometry: found.geometry, matrix: found.matrixWorld.clone(), material: found.material, problem: '' };
+    },
+    summary: query => fetch(`/link.json?${query}`).then(answer),
+    open: async bytes => answer(await fetch('/open.json', {
+      method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: bytes })),
+    href: (extension, query) => `${extension === 'ini' ? '/settings.ini' : `/mesh.${extension}`}?${query}`,
+    async file(extension, query) {
+      const response = await fetch(this.href(extension, query));
+      if (!response.ok) throw new Error((await response.text()).trim());
+      return { name: extension === 'ini' ? 'settings.ini' : `velorn.${extension}`, blob: await response.blob() };
+    },
+  };
+}
+
+// `velorn view` says in the page that it can run its own module.
+export const servedByVelornView = () => document.querySelector('meta[name="velorn-view"]') !== null;
