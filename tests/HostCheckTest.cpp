@@ -45,6 +45,10 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
        {"Count:        missing, default 2\n", "later \"Setup\" section"}},
       {"C", "[Set up]\nType=1\n", 1, {"no \"Setup\" section"}},
       {"C", utf16NoMark, 1, {"byte-order mark"}},
+      // Values used, but not as written.
+      {"C", "[Setup]\nCrystallized=2\nR1=1e-400\nR2=0e-400\n", 1,
+       {"Crystallized: \"2\", used: 1 (on)\n", "\nCrystallized \"2\" is taken as 1 (on): 0 switches it off, any other integer on\n",
+        "\nR1 \"1e-400\" is taken as 0: too small for a double\n"}},
       {"C", "[Setup]\nColumns=9\nAspect rate=7\n", 0,
        {"\"9\", used: 9 (a circle: polygons have 3 to 8 sides)", "\"7\", used: 7 (the 33 by 33 grid"}},
   };
