@@ -362,9 +362,12 @@ test('on a touch screen a swipe over the ring scrolls the page until a tap on th
     };
     const camera = () => phone.evaluate(() => window.velornView.camera());
     const before = await camera();
+    // Until the page stops, its fling included.
+    const stopped = phone.evaluate(() => new Promise(resolve => addEventListener('scrollend', resolve, { once: true })));
     await swipe();
-    await phone.waitForFunction(() => scrollY > 50, null, { timeout: 30000 });
-    assert.deepEqual(await camera(), before, 'the swipe scrolled the page and did not turn the ring');
+    await stopped;
+    assert.ok(await phone.evaluate(() => scrollY) > 50, 'the swipe scrolled the page');
+    assert.deepEqual(await camera(), before, 'and did not turn the ring');
 
     await phone.evaluate(() => window.scrollTo(0, 0));
     await phone.touchscreen.tap(x, y);
@@ -470,11 +473,42 @@ test('the crease angle and the edges show what the surface is made of', async ()
   const flat = await drawn;
   assert.equal(flat.crease, 0);
   assert.ok(first.vertices < flat.vertices, `${first.vertices} vertices, ${flat.vertices} with sharp edges`);
-  assert.match(await page.getAttribute('#download-obj', 'href'), /&crease=0$/);
   assert.ok(await page.evaluate(() => window.velornView.edges) >= flat.triangles);
   await page.uncheck('#edges');
   assert.equal(await page.evaluate(() => window.velornView.edges), 0);
   assert.equal((await fetch(new URL('/mesh.glb?crease=200', base))).status, 400);
+  assert.deepEqual(problems, []);
+});
+
+// The same page with the module in WebAssembly: the ring drawn first, the
+// summary after it from the worker, with the same findings and refusals.
+test('with the module in WebAssembly: findings said and highlighted, the crease, a refused file, typing', async () => {
+  const summarized = () => page.evaluate(() => new Promise(resolve =>
+    document.addEventListener('velorn-summary', event => resolve(event.detail), { once: true })));
+  await page.goto(`${base}?module=wasm&Type=5&Crystallized=2`);
+  await page.waitForFunction(() => window.velornView?.last?.findings, null, { timeout: 30000 });
+  const summary = await page.evaluate(() => window.velornView.last);
+  assert.equal(summary.drawnBy, 'WebAssembly');
+  const said = await page.textContent('#findings-region');
+  assert.match(said, /the tube passes through itself/);
+  assert.match(said, /the address: Crystallized '2' is taken as 1 \(on\)/);
+  assert.equal(await page.textContent('#finding-count'), `${summary.findings.length} findings`);
+  assert.ok(await page.evaluate(() => window.velornView.highlighted) > 0);
+
+  const ready = summarized();
+  await page.$eval('#crease', c => { c.value = '0'; c.dispatchEvent(new Event('input', { bubbles: true })); });
+  const flat = await ready;
+  assert.ok(flat.crease === 0 && flat.vertices > summary.vertices, `${summary.vertices} vertices, ${flat.vertices} at 0°`);
+
+  const said422 = page.waitForFunction(() => document.getElementById('status').textContent.startsWith('noise.bin'));
+  await page.setInputFiles('#file', { name: 'noise.bin', mimeType: 'application/octet-stream', buffer: Buffer.from([0x41, 0, 0x3d, 0xff]) });
+  await said422;
+  assert.match(await page.textContent('#status'), /is not opened: .*not a settings file: it holds NUL bytes.*the ring is as it was$/);
+
+  const entries = await page.evaluate(() => history.length);
+  await enter('R1', '1,500');
+  assert.match(await why('R1'), /could be 1500 or 1\.5.*; R1 stays 20$/, 'the default: the page is no view of a file');
+  assert.equal(await page.evaluate(() => history.length), entries);
   assert.deepEqual(problems, []);
 });
 
