@@ -237,6 +237,9 @@ test('typing is drawn on Enter, on leaving and after a pause, never a keystroke 
   await page.click(field('Count'), { clickCount: 3 });
   await afterChange(() => page.keyboard.type('1e9'));
   assert.equal(await why('Count'), '“1e9” is taken as 1000000000');
+  // The rows cannot follow so many windings: a finding, as velorn check says.
+  assert.match(await page.textContent('#findings-region'),
+               /the core winds 1999999999 times around the base circle, more than 32 rows can follow: the ring is drawn as with -1 winding/);
   await page.keyboard.press('Enter');
   const queries = await page.evaluate(() => window.drawnQueries);
   assert.ok(!queries.some(q => /&R1=1(\.5)?&/.test(q)), queries.join('\n'));

@@ -254,8 +254,10 @@ function buildControls() {
         option.textContent = `${value}: ${meaning}`;
         select.append(option);
       }
-      // Arrow keys on a closed list step it: a run of them is one history entry.
+      // Arrow keys on a closed list step it: a run of them is one history
+      // entry; each pick from the open list is one of its own.
       select.addEventListener('change', () => change(key, Number(select.value), select));
+      select.addEventListener('pointerdown', endRun);
     } else {
       if (key.slider) {
         const range = add(document.createElement('input'));
