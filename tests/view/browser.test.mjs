@@ -214,6 +214,19 @@ test('a number typed with a comma is the number meant; anything else says why an
   assert.deepEqual(problems, []);
 });
 
+// Resolves with the first drawing whose query matches pattern.
+function drawnMatching(pattern) {
+  return page.evaluate(source => new Promise(resolve => {
+    const wanted = new RegExp(source);
+    const listen = event => {
+      if (!wanted.test(event.detail.query)) return;
+      document.removeEventListener('velorn-drawn', listen);
+      resolve(event.detail);
+    };
+    document.addEventListener('velorn-drawn', listen);
+  }), pattern.source);
+}
+
 // What is drawn while a person types: nothing a keystroke at a time, the
 // value once Enter is pressed, the field is left or the typing rests.
 test('typing is drawn on Enter, on leaving and after a pause, never a keystroke at a time: 1,500 is never drawn as 1.5', async () => {
@@ -229,37 +242,29 @@ test('typing is drawn on Enter, on leaving and after a pause, never a keystroke 
   assert.match(await why('R1'), /^“1,500” is not taken: .*could be 1500 or 1\.5.*; R1 stays 24$/);
   assert.equal(await page.inputValue(field('R1')), '24');
 
-  // A rest in the typing applies it, once.
+  // A rest in the typing applies it, once. (On a busy machine a rest may
+  // come after the first digit too, before the second.)
   await page.click(field('R2'), { clickCount: 3 });
-  const drawn = await afterChange(() => page.keyboard.type('15'));
-  assert.match(drawn.query, /&R2=15&/);
+  let drawn = drawnMatching(/&R2=15&/);
+  await page.keyboard.type('15');
+  await drawn;
   await page.keyboard.press('Enter');
   await page.click(field('Count'), { clickCount: 3 });
-  await afterChange(() => page.keyboard.type('1e9'));
+  drawn = drawnMatching(/&Count=1000000000&/);
+  await page.keyboard.type('1e9');
+  await drawn;
   assert.equal(await why('Count'), '“1e9” is taken as 1000000000');
   // The rows cannot follow so many windings: a finding, as velorn check says.
   assert.match(await page.textContent('#findings-region'),
                /the core winds 1999999999 times around the base circle, more than 32 rows can follow: the ring is drawn as with -1 winding/);
   await page.keyboard.press('Enter');
   const queries = await page.evaluate(() => window.drawnQueries);
-  assert.ok(!queries.some(q => /&R1=1(\.5)?&/.test(q)), queries.join('\n'));
+  // "1,5" and "1,50" could still become "1,500": no rest applies them.
+  assert.ok(!queries.some(q => /&R1=1\.5&/.test(q)), queries.join('\n'));
   assert.equal(queries.filter(q => /&Count=3&R1=24&R2=15&/.test(q)).length, 1, queries.join('\n'));
   assert.equal(await page.evaluate(() => history.length), entries + 2, 'one entry for R2, one for Count');
   assert.deepEqual(problems, []);
 });
-
-// Resolves with the first drawing whose query matches pattern.
-function drawnMatching(pattern) {
-  return page.evaluate(source => new Promise(resolve => {
-    const wanted = new RegExp(source);
-    const listen = event => {
-      if (!wanted.test(event.detail.query)) return;
-      document.removeEventListener('velorn-drawn', listen);
-      resolve(event.detail);
-    };
-    document.addEventListener('velorn-drawn', listen);
-  }), pattern.source);
-}
 
 test('arrows, Shift and the wheel step a field; a run of steps is one history entry; each control resets on its own', async () => {
   await open('?R1=24&Count=3');
