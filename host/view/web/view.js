@@ -133,7 +133,7 @@ function stepped(key, value, steps) {
 // read puts back the value from before the typing began and says why.
 // ArrowUp and ArrowDown (with Shift, ten times), PageUp and PageDown (ten)
 // and the wheel over the focused field step it.
-function numberField(key, row) {
+function numberField(key) {
   const field = document.createElement('input');
   field.type = 'text';
   field.inputMode = 'decimal';
@@ -270,7 +270,7 @@ function buildControls() {
         range.addEventListener('input', () => change(key, Number(range.value), range));
         range.addEventListener('pointerdown', endRun);
       }
-      const [field, why] = numberField(key, row);
+      const [field, why] = numberField(key);
       add(field);
       row.append(why);
     }
