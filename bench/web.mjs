@@ -37,6 +37,8 @@ for (const aspect of [0, 1, 2]) {
         field.focus();
         field.value = String(value);
         field.dispatchEvent(new Event('input'));
+        // A typed value is applied on Enter.
+        field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
       }), 15 + (k % 20) * 0.5));
     }
     await page.waitForFunction(() => window.velornView.last.grid);

@@ -89,10 +89,8 @@ void SweepRing(const RingSettings& settings, void* buffer) {
   std::memcpy(bytes + SHAPE_COLUMN_COUNT_OFFSET, &columns, sizeof columns);
   path.Rows = rows;
   path.Columns = columns;
-  // Turns and windings wrap in 32 bits.
-  const auto turns = static_cast<int32_t>(static_cast<uint32_t>(settings.Type) + 1u);
-  const auto windings =
-      static_cast<int32_t>(static_cast<uint32_t>(turns) * static_cast<uint32_t>(settings.Count) - 1u);
+  const int32_t turns = RingTurns(settings);
+  const int32_t windings = CoreWindings(settings);
   path.ThetaStep = (static_cast<double>(turns) * TwoPi) / (rows - 1);
   path.PsiStep = (static_cast<double>(windings) * TwoPi) / (rows - 1);
   // The section is settled once, before the rows.

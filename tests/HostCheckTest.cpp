@@ -45,6 +45,20 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
        {"Count:        missing, default 2\n", "later \"Setup\" section"}},
       {"C", "[Set up]\nType=1\n", 1, {"no \"Setup\" section"}},
       {"C", utf16NoMark, 1, {"byte-order mark"}},
+      // Values used, but not as written.
+      {"C", "[Setup]\nCrystallized=2\nR1=1e-400\nR2=0e-400\n", 1,
+       {"Crystallized: \"2\", used: 1 (on)\n", "\nCrystallized \"2\" is taken as 1 (on): 0 switches it off, any other integer on\n",
+        "\nR1 \"1e-400\" is taken as 0: too small for a double\n"}},
+      // Windings the rows cannot follow, or beyond 32 bits.
+      {"C", "[Setup]\nCount=1000000000\nAspect rate=2\n", 1,
+       {"\nsurface: the core winds 999999999 times around the base circle, more than 128 rows can follow: the ring "
+        "is drawn as with -1 winding\n"}},
+      {"C", "[Setup]\nType=5\nCount=1000000000\n", 1,
+       {"\nsurface: Type 5 and Count 1000000000 make 5999999999 windings of the core, beyond 32 bits: the module "
+        "winds it 1705032703 times, more than 32 rows can follow: the ring is drawn as with -1 winding\n"}},
+      {"C", "[Setup]\nType=3\nCount=5\n", 1,
+       {"winds 19 times around the base circle, more than 32 rows can follow: the ring is drawn as with -13 windings"}},
+      {"C", "[Setup]\nType=1\nCount=-5\nAspect rate=1\n", 0, {"Count:        \"-5\", used: -5\n"}},
       {"C", "[Setup]\nColumns=9\nAspect rate=7\n", 0,
        {"\"9\", used: 9 (a circle: polygons have 3 to 8 sides)", "\"7\", used: 7 (the 33 by 33 grid"}},
   };

@@ -113,6 +113,49 @@ TEST(ViewQuery, LenientlyAppliesWhatItCanAndSaysWhatItPassesOver) {
   EXPECT_EQ(s.Type, RingSettings{}.Type);
   EXPECT_EQ(s.R1, RingSettings{}.R1);
   EXPECT_EQ(s.R2, 40.0);
+
+  // A value applied, but not as written, is said apart; a program's query
+  // takes it.
+  std::vector<std::string> taken;
+  EXPECT_TRUE(ApplyQueryLeniently("Crystallized=2&R1=1e-400&Columns=$4", s, &taken).empty());
+  EXPECT_EQ(taken, (std::vector<std::string>{"Crystallized '2' is taken as 1 (on): 0 switches it off, any other integer on",
+                                             "R1 '1e-400' is taken as 0: too small for a double"}));
+  EXPECT_TRUE(s.Crystallized);
+  EXPECT_EQ(s.Columns, 4);
+}
+
+// A mesh's crease angle beside the settings: taken out of the query, or the
+// reason it is no angle.
+TEST(ViewQuery, TakesTheCreaseAngleOutOfAMeshQuery) {
+  const struct {
+    std::string Query;
+    bool Taken;
+    double Angle;
+    std::string Rest;  // the query left, or the reason
+  } cases[] = {
+      {"Columns=5&crease=45&R1=3", true, 45, "Columns=5&R1=3"},
+      {"crease=0", true, 0, ""},
+      {"crease=180&", true, 180, ""},
+      {"Columns=5", true, 30, "Columns=5"},
+      {"crease=181", false, 0, "crease '181' is not an angle in degrees from 0 to 180"},
+      {"crease=-1", false, 0, "crease '-1' is not an angle"},
+      {"crease=nan", false, 0, "crease 'nan' is not an angle"},
+      {"crease=4%205", false, 0, "crease '4%205' is not an angle"},
+      {"crease=", false, 0, "crease '' is not an angle"},
+      {"crease=10&crease=20", false, 0, "crease is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Query);
+    std::string query = c.Query, error;
+    double angle = 30;
+    ASSERT_EQ(TakeCreaseAngle(query, angle, error), c.Taken) << error;
+    if (c.Taken) {
+      EXPECT_EQ(angle, c.Angle);
+      EXPECT_EQ(query, c.Rest);
+    } else {
+      EXPECT_EQ(error.substr(0, c.Rest.size()), c.Rest);
+    }
+  }
 }
 
 TEST(ViewQuery, QueryOfReadsBackToTheSameSettings) {
@@ -303,6 +346,16 @@ TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
   EXPECT_EQ(site.Post("/open.json", "text/plain", file).Status, 415);
   EXPECT_EQ(site.Post("/open.json", "application/octet-stream", std::string(MaxOpenedFileBytes + 1, ' ')).Status, 413);
   EXPECT_EQ(site.Post("/view.json", "application/octet-stream", file).Status, 405);
+
+  // Bytes that are no settings file are refused with the reason.
+  for (const auto& [bytes, reason] : {std::pair<std::string, std::string>{std::string("[Setup]\nType=\0\x01\xff\n", 14), "NUL bytes"},
+                                      {"[Other]\nColumns=5\n", "no \"Setup\" section"},
+                                      {"\x89PNG\r\n\x1a\n", "no \"Setup\" section"}}) {
+    const ViewResponse refused = site.Post("/open.json", "application/octet-stream", bytes);
+    EXPECT_EQ(refused.Status, 422) << bytes;
+    EXPECT_NE(refused.Body.find("not a settings file: "), std::string::npos) << refused.Body;
+    EXPECT_NE(refused.Body.find(reason), std::string::npos) << refused.Body;
+  }
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 }
 

@@ -39,3 +39,11 @@ inline constexpr int32_t MinPolygonSides = 3;
 inline constexpr int32_t MaxPolygonSides = 8;
 
 constexpr bool IsPolygon(int32_t columns) { return columns >= MinPolygonSides && columns <= MaxPolygonSides; }
+
+// T, the ring's turns around the axis, and W, the core's windings around
+// the base circle: T = Type + 1 and W = T * Count - 1, each wrapping in 32
+// bits.
+constexpr int32_t RingTurns(const RingSettings& s) { return static_cast<int32_t>(static_cast<uint32_t>(s.Type) + 1u); }
+constexpr int32_t CoreWindings(const RingSettings& s) {
+  return static_cast<int32_t>(static_cast<uint32_t>(RingTurns(s)) * static_cast<uint32_t>(s.Count) - 1u);
+}

@@ -193,7 +193,7 @@ CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
                   "the preview's width and height in pixels, 16 to " + std::to_string(MaxPreviewSize) + " (default 512)")
       ->option_text("PX");
   Run->add_option("--crease", CreaseText,
-                  "degrees, 0 to 180: faces meeting more sharply keep a sharp edge (default " +
+                  "degrees, 0 to " + NumberText(MaxCreaseAngle) + ": faces meeting more sharply keep a sharp edge (default " +
                       NumberText(DefaultCreaseAngle) + ")")
       ->option_text("DEG");
   std::string ups;
@@ -290,8 +290,9 @@ int CommandLine::Execute() {
                                                     "a size in pixels, 16 to " + std::to_string(MaxPreviewSize)));
     if (Run->get_option("--crease")->count() > 0) {
       RunArgs.Crease = NumberOption("--crease", CreaseText);
-      if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= 180))
-        throw UsageFailure("--crease accepts an angle in degrees from 0 to 180, not '" + CreaseText + "'");
+      if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= MaxCreaseAngle))
+        throw UsageFailure("--crease accepts an angle in degrees from 0 to " + NumberText(MaxCreaseAngle) + ", not '" +
+                           CreaseText + "'");
     }
     if (Run->get_option("--up")->count() > 0) {
       for (const auto& [upName, axis] : UpValues)

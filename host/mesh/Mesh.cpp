@@ -91,10 +91,10 @@ void AddCreaseNormals(Mesh& mesh, const std::vector<Dbl3D>& faceNormals, const s
   // those faces join whenever the crease angle is above 0. A face without
   // area joins its neighbours (it weighs nothing).
   const double pi = 3.141592653589793;
-  const double minCos = std::cos(std::min(mesh.CreaseAngle, 180.0) * pi / 180);
+  const double minCos = std::cos(std::min(mesh.CreaseAngle, MaxCreaseAngle) * pi / 180);
   auto smooth = [&](size_t f, size_t g, const std::pair<int, int>& edge) {
     if (!(mesh.CreaseAngle > 0)) return false;
-    if (mesh.CreaseAngle >= 180 || roundSection) return true;
+    if (mesh.CreaseAngle >= MaxCreaseAngle || roundSection) return true;
     if (rowOf[edge.first] == rowOf[edge.second]) return true;  // an edge across the ring
     const Dbl3D &a = faceNormals[f], &b = faceNormals[g];
     if (Dot(a, a) == 0 || Dot(b, b) == 0) return true;

@@ -26,6 +26,7 @@
 #include "uCSType/RingSettings.h"
 
 constexpr double DefaultCreaseAngle = 30;  // degrees
+constexpr double MaxCreaseAngle = 180;     // degrees: every edge smooth
 
 struct Mesh {
   std::vector<Dbl3D> Vertices;                 // welded grid points

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "host/common/PeopleText.h"
@@ -129,11 +130,33 @@ std::string MeshProblem(const Grid& grid, const Mesh& mesh, const RingSettings& 
   return problem;
 }
 
+std::string WindingsCause(const RingSettings& settings) {
+  const int64_t written = (int64_t{settings.Type} + 1) * settings.Count - 1;
+  const int32_t windings = CoreWindings(settings);
+  std::string cause;
+  if (written != windings)
+    cause = "Type " + std::to_string(settings.Type) + " and Count " + std::to_string(settings.Count) + " make " +
+            std::to_string(written) + " windings of the core, beyond 32 bits: the module winds it " +
+            std::to_string(windings) + " times";
+  // Row i turns the core by i * W / rows of a winding: W and W plus a
+  // multiple of rows draw the same ring, and no more than rows / 2 can be
+  // told apart.
+  const int64_t rows = GridOfAspectRate(settings.AspectRate).Rows - 1;
+  if (2 * std::abs(int64_t{windings}) > rows) {
+    int64_t seen = ((windings % rows) + rows) % rows;
+    if (2 * seen > rows) seen -= rows;
+    cause += (cause.empty() ? "the core winds " + std::to_string(windings) + " times around the base circle" : "") +
+             ", more than " + std::to_string(rows) + " rows can follow: the ring is drawn as with " +
+             std::to_string(seen) + (seen == 1 || seen == -1 ? " winding" : " windings");
+  }
+  return cause;
+}
+
 std::vector<std::string> MeshWarnings(const Grid& grid, const Mesh& mesh, const RingSettings& settings,
                                       double millimetres, bool findCrossings) {
   std::vector<std::string> warnings;
-  for (const std::string& w : {NoTrianglesCause(grid, mesh, settings), UnholdableCoordinates(mesh, true),
-                               Float32CollapseCause(mesh, settings, millimetres),
+  for (const std::string& w : {WindingsCause(settings), NoTrianglesCause(grid, mesh, settings),
+                               UnholdableCoordinates(mesh, true), Float32CollapseCause(mesh, settings, millimetres),
                                NoVolumeCause(mesh, settings, millimetres),
                                findCrossings ? SelfIntersectionCause(mesh, CrossingFaces(mesh)) : ""})
     if (!w.empty()) warnings.push_back(w);

@@ -36,6 +36,11 @@ std::string SelfIntersectionCause(const Mesh& mesh, const std::vector<int>& cros
 std::string MeshProblem(const Grid& grid, const Mesh& mesh, const RingSettings& settings, bool float32Range,
                         bool float32Points, double millimetres = 1);
 
+// Why the ring drawn does not wind as the settings say, or "": T * Count - 1
+// beyond 32 bits (the module's product wraps), or more windings than the
+// grid's rows can follow (the rows sample them as a few windings, or none).
+std::string WindingsCause(const RingSettings& settings);
+
 // All of the above, for a report that writes no file (the collapse in
 // 32-bit floats included); the crossings, which take longer than the rest,
 // only when findCrossings is set.

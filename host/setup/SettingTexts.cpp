@@ -8,6 +8,9 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What a boolean's integer means.
+constexpr const char* BooleanMeaning = "0 switches it off, any other integer on";
+
 std::string GridText(const GridSize& grid) {
   return std::to_string(grid.Rows) + " by " + std::to_string(grid.Columns);
 }
@@ -116,6 +119,22 @@ const char* OptionValueName(const SettingKey& key) { return WordsOf(key).OptionV
 
 std::string OptionAccepts(const SettingKey& key) { return WordsOf(key).Accepts; }
 
+std::string TakenOtherwise(const SettingKey& key, std::u16string_view text, const RingSettings& value) {
+  if (key.Boolean != nullptr) {
+    const Conversion<int32_t> written = IntegerRule(text, 1);
+    if (written.Why.Reason != ConvertReason::Converted || written.Value == 0 || written.Value == 1) return "";
+    return std::string("taken as 1 (on): ") + BooleanMeaning;
+  }
+  if (key.FloatingPoint != nullptr && value.*key.FloatingPoint == 0) {
+    // Digits other than 0 before any exponent: a number too small to hold.
+    for (const char16_t c : text) {
+      if (c == u'e' || c == u'E') break;
+      if (c >= u'1' && c <= u'9') return "taken as 0: too small for a double";
+    }
+  }
+  return "";
+}
+
 std::string ReasonText(const SettingKey& key, const ConvertWhy& why, char16_t decimalSeparator) {
   const bool real = key.Rule == SettingRule::FloatingPoint;
   std::string text;
@@ -138,6 +157,6 @@ std::string ReasonText(const SettingKey& key, const ConvertWhy& why, char16_t de
       break;
   }
   if (key.Rule == SettingRule::Boolean && why.Reason != ConvertReason::Empty)
-    text += " (0 switches it off, any other integer on)";
+    text += std::string(" (") + BooleanMeaning + ")";
   return text;
 }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/ConvertRules.h"
 #include "settings/SettingKeys.h"
+#include "uCSType/RingSettings.h"
 
 // A value of a key that has a meaning of its own, such as "65 by 17" for
 // the grid of aspect rate 1.
@@ -38,6 +40,12 @@ const char* KindName(const SettingKey& key);
 // for messages.
 const char* OptionValueName(const SettingKey& key);
 std::string OptionAccepts(const SettingKey& key);
+
+// When the key's text converts but its value is not the one written:
+// "taken as 1 (on): 0 switches it off, any other integer on" for a boolean
+// written as 2, "taken as 0: too small for a double" for 1e-400; otherwise
+// "". value is what the module read from text.
+std::string TakenOtherwise(const SettingKey& key, std::u16string_view text, const RingSettings& value);
 
 // Why the key's text did not convert, in the words check prints:
 // "not a number: \"$\" is not a hexadecimal digit".

@@ -17,6 +17,9 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// "Crystallized \"2\" is taken as 1 (on): ...".
+std::string TakenLine(const SettingFinding& f) { return f.Key + " " + Quoted(f.Text) + " is " + f.Taken; }
+
 // Edits (insert, delete, change, swap two neighbours) from a to b, ignoring
 // ASCII case.
 size_t Distance(std::u16string_view a, std::u16string_view b) {
@@ -64,6 +67,7 @@ SettingFinding Examine(const SettingKey& key, bool present, std::u16string_view 
   } else if (!f.Used) {
     f.Why = ReasonText(key, why, separator);
   }
+  if (f.Used) f.Taken = TakenOtherwise(key, text, settings);
   if (key.Integer != nullptr) f.Note = UnnamedValueNote(key, settings.*key.Integer);
   if (key.Boolean != nullptr) f.Note = settings.*key.Boolean ? "on" : "off";
   return f;
@@ -117,12 +121,17 @@ class Listing : public ProfileVisitor {
     EndSection();
     if (whole && leadingBytes.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
       PassedOver.push_back("the file is empty: every setting takes its default");
-    if (SetupSections == 0 && AnyEntry)
+    if (SetupSections == 0 && AnyEntry) {
+      NotSettings = "it has no \"Setup\" section";
       PassedOver.push_back("no \"Setup\" section: nothing in the file is read, every setting takes its default");
+    }
     const bool marked = leadingBytes.substr(0, 2) == "\xFF\xFE" || leadingBytes.substr(0, 2) == "\xFE\xFF";
-    if (!marked && leadingBytes.find('\0') != std::string_view::npos)
+    if (!marked && leadingBytes.find('\0') != std::string_view::npos) {
+      NotSettings = "it holds NUL bytes but no byte-order mark, as no text file does";
       PassedOver.push_back("the file holds NUL bytes but no byte-order mark: it is read as UTF-8; UTF-16 needs "
                            "its byte-order mark");
+    }
+    if (SetupSections == 0 && NotSettings.empty()) NotSettings = "it has no \"Setup\" section";
   }
 
   std::vector<std::u16string> Keys;  // of the first "Setup" section, once each
@@ -130,6 +139,7 @@ class Listing : public ProfileVisitor {
   // place in SettingKeys.
   std::optional<std::u16string> Texts[std::size(SettingKeys)];
   std::vector<std::string> PassedOver;
+  std::string NotSettings;  // why the bytes are no settings file, or ""
 
  private:
   void EndSection() {
@@ -148,16 +158,20 @@ class Listing : public ProfileVisitor {
 }  // namespace
 
 bool SettingsFindings::AllUsed() const {
-  return PassedOver.empty() &&
-         std::all_of(Settings.begin(), Settings.end(), [](const SettingFinding& f) { return !f.Present || f.Used; });
+  return PassedOver.empty() && std::all_of(Settings.begin(), Settings.end(), [](const SettingFinding& f) {
+           return !f.Present || (f.Used && f.Taken.empty());
+         });
 }
 
 std::vector<std::string> SettingsFindings::Problems() const {
   std::vector<std::string> lines;
-  for (const SettingFinding& f : Settings)
+  for (const SettingFinding& f : Settings) {
     if (f.Present && !f.Used)
       lines.push_back(f.Key + " " + Quoted(f.Text) + " is " + f.Why +
                       "; the default " + f.Value + " is used");
+    else if (!f.Taken.empty())
+      lines.push_back(TakenLine(f));
+  }
   lines.insert(lines.end(), PassedOver.begin(), PassedOver.end());
   return lines;
 }
@@ -194,6 +208,7 @@ SettingsFindings SettingsCheck::Finish() {
         Examine(SettingKeys[k], text.has_value(), text.value_or(std::u16string()), separator, findings.Values));
   }
   findings.PassedOver = listing.PassedOver;
+  findings.NotSettingsFile = listing.NotSettings;
   return findings;
 }
 
@@ -214,6 +229,8 @@ std::string FindingsReport(const SettingsFindings& findings) {
     if (!f.Note.empty()) line += " (" + f.Note + ")";
     report += line + "\n";
   }
+  for (const SettingFinding& f : findings.Settings)
+    if (!f.Taken.empty()) report += TakenLine(f) + "\n";
   for (const std::string& p : findings.PassedOver) report += p + "\n";
   report += "decimal separator in this locale: " + Quoted(findings.DecimalSeparator) + "\n";
   return report;

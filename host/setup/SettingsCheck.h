@@ -21,6 +21,7 @@ struct SettingFinding {
   bool Used = false;     // the value came from the text, not the default
   std::string Why;       // why the default was used: "missing", "empty", ... (ReasonText)
   std::string Note;      // what a value does that is easy to misread, or ""
+  std::string Taken;     // when the value used is not the one written: as TakenOtherwise says, or ""
 };
 
 struct SettingsFindings {
@@ -28,12 +29,16 @@ struct SettingsFindings {
   std::vector<SettingFinding> Settings;  // the eight, in the module's order
   std::vector<std::string> PassedOver;   // each a sentence: what the module does not read
   RingSettings Values;                   // the settings the module reads from the file
-  // Every key present was used: each present setting converted and nothing
-  // was passed over.
+  // Every key present was used as written: each present setting converted
+  // to the value written and nothing was passed over.
   bool AllUsed() const;
-  // One line for each setting present but not used and for each thing
-  // passed over, such as "R1 \"12.5\" is not a number here ...".
+  // One line for each setting present but not used, or not used as
+  // written, and for each thing passed over, such as "R1 \"12.5\" is not a
+  // number here ..." or "Crystallized \"2\" is taken as 1 (on): ...".
   std::vector<std::string> Problems() const;
+  // Why the bytes are no settings file at all (they hold NUL bytes without
+  // a byte-order mark, or no "Setup" section), or "" when they may be one.
+  std::string NotSettingsFile;
 };
 
 // The known key nearest to key (letter case aside), for "did you mean", or

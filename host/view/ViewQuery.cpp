@@ -4,6 +4,8 @@
 #include <set>
 #include <system_error>
 
+#include "host/common/PeopleText.h"
+#include "host/mesh/Mesh.h"
 #include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsCheck.h"
 #include "host/setup/SettingsFile.h"
@@ -91,7 +93,8 @@ std::string UnknownKey(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings) {
+std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings,
+                                             std::vector<std::string>* taken) {
   if (query.size() > MaxQueryLength)
     return {"the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
             std::to_string(MaxQueryLength)};
@@ -135,9 +138,22 @@ std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSetting
       continue;
     }
     const std::string why = ReadValue(*key, value, settings);
-    if (!why.empty()) problems.push_back(name + " '" + Shown(value) + "' is " + why);
+    if (!why.empty()) {
+      problems.push_back(name + " '" + Shown(value) + "' is " + why);
+    } else if (const std::string otherwise = TakenOtherwise(*key, Utf8ToUtf16(value), settings);
+               taken != nullptr && !otherwise.empty()) {
+      taken->push_back(name + " '" + Shown(value) + "' is " + otherwise);
+    }
   }
   return problems;
+}
+
+std::vector<std::string> AddressFindings(std::string_view query, RingSettings& settings) {
+  std::vector<std::string> taken;
+  std::vector<std::string> findings = ApplyQueryLeniently(query, settings, &taken);
+  findings.insert(findings.end(), taken.begin(), taken.end());
+  for (std::string& finding : findings) finding.insert(0, "the address: ");
+  return findings;
 }
 
 bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& error) {
@@ -148,6 +164,37 @@ bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& err
     return false;
   }
   settings = result;
+  return true;
+}
+
+bool TakeCreaseAngle(std::string& query, double& angle, std::string& error) {
+  constexpr std::string_view name = "crease=";
+  std::string rest;
+  bool found = false;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string_view pair = std::string_view(query).substr(start, end - start);
+    start = end + 1;
+    if (pair.substr(0, name.size()) != name) {
+      if (pair.empty()) continue;
+      if (!rest.empty()) rest += '&';
+      rest += pair;
+      continue;
+    }
+    const std::string_view text = pair.substr(name.size());
+    double value = 0;
+    const auto [next, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (found || failed != std::errc() || next != text.data() + text.size() || !(value >= 0 && value <= MaxCreaseAngle)) {
+      error = found ? "crease is given twice"
+                    : "crease '" + Shown(text) + "' is not an angle in degrees from 0 to " + NumberText(MaxCreaseAngle);
+      return false;
+    }
+    angle = value;
+    found = true;
+  }
+  query = rest;
   return true;
 }
 

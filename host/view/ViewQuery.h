@@ -18,12 +18,25 @@ constexpr size_t MaxQueryLength = 2048;
 // the decimal separator) is applied, the first of a key
 // given twice wins, and everything else is passed over with one line saying
 // why ("Twist is not a key; did you mean Twsit?"), which this returns. Keys
-// the query does not name keep their value.
-std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings);
+// the query does not name keep their value. Values applied but not as
+// written ("Crystallized '2' is taken as 1 (on): ...") are added to taken
+// when given.
+std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings,
+                                             std::vector<std::string>* taken = nullptr);
+
+// What the page lists about a person's link as it applies it: each problem
+// and each value taken other than as written, after "the address: ".
+std::vector<std::string> AddressFindings(std::string_view query, RingSettings& settings);
 
 // The same for a program's request: any such problem refuses the whole
 // query. Returns false, settings unchanged, with the first problem.
 bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& error);
+
+// A mesh's query may give the crease angle of its normals beside the
+// settings, as "crease=45", in degrees from 0 to MaxCreaseAngle. Takes that
+// pair out of query and sets angle; false, with why in error, when the
+// value is no such angle or given twice.
+bool TakeCreaseAngle(std::string& query, double& angle, std::string& error);
 
 // The query that gives exactly these settings, all eight keys.
 std::string QueryOf(const RingSettings& settings);

@@ -107,8 +107,10 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
     return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
                          std::to_string(MaxOpenedFileBytes));
   try {
-    // The file's bytes as the module's parser and rules read them.
+    // The file's bytes as the module's parser and rules read them; bytes
+    // that are no settings file change nothing.
     const SettingsFindings findings = CheckSettingsText(body);
+    if (!findings.NotSettingsFile.empty()) return Text(422, "not a settings file: " + findings.NotSettingsFile);
     std::vector<std::string> notes;
     for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
     return {200, "application/json", Summary(findings.Values, notes), "", false};
@@ -159,9 +161,13 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   RingSettings settings = Start;
   std::vector<std::string> notes;
   std::string error;
+  // The page's mesh may ask for a crease angle beside the settings.
+  double creaseAngle = DefaultCreaseAngle;
+  std::string settingsQuery(query);
+  if (format != nullptr && !TakeCreaseAngle(settingsQuery, creaseAngle, error)) return Text(400, error);
   if (path == "/link.json") {
-    for (const std::string& problem : ApplyQueryLeniently(query, settings)) notes.push_back("the address: " + problem);
-  } else if (!ApplyQuery(query, settings, error)) {
+    notes = AddressFindings(query, settings);
+  } else if (!ApplyQuery(settingsQuery, settings, error)) {
     return Text(400, error);
   }
 
@@ -172,7 +178,7 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
               false};
     const std::shared_ptr<const Outcome> outcome = Execute(settings);
     const Grid& grid = outcome->Points;
-    const Mesh mesh = BuildMesh(grid, settings);
+    const Mesh mesh = BuildMesh(grid, settings, creaseAngle);
     // Settings whose ring has no triangles, or coordinates the format cannot
     // hold, have no file.
     const std::string problem = MeshFileProblem(*format, grid, mesh, settings);

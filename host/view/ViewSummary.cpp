@@ -107,6 +107,8 @@ std::string ViewSummary(const ViewFacts& facts) {
       {"keys", KeysJson()},
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, facts.DecimalSeparator))},
       {"maxOpenedFileBytes", MaxOpenedFileBytes},
+      // The crease angle the page's mesh may be asked for, in degrees.
+      {"crease", {{"default", DefaultCreaseAngle}, {"max", MaxCreaseAngle}}},
       {"formats", FormatsJson()},
       // The ring's material, as the GLB carries it: its colour (sRGB, 0xRRGGBB), metalness, roughness.
       {"material", {{"color", RingMaterial.Srgb}, {"metalness", RingMaterial.Metalness}, {"roughness", RingMaterial.Roughness}}},

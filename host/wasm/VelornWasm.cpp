@@ -159,11 +159,9 @@ int32_t VelornSettingsFile(const char* query, size_t size, uint32_t separator) {
 VELORN_WASM_EXPORT(VelornView)
 int32_t VelornView(const char* query, size_t size, uint32_t separator, double creaseAngle) {
   RingSettings settings;
-  std::vector<std::string> notes;
   if (size > MaxQueryLength) return Answer("the query is " + std::to_string(size) + " characters long; settings take at most " +
                                            std::to_string(MaxQueryLength), Refused);
-  for (const std::string& problem : ApplyQueryLeniently(Bytes(query, size), settings))
-    notes.push_back("the address: " + problem);
+  std::vector<std::string> notes = AddressFindings(Bytes(query, size), settings);
   return View(settings, std::move(notes), static_cast<char16_t>(separator), creaseAngle);
 }
 
@@ -176,6 +174,7 @@ int32_t VelornOpen(const char* file, size_t size, uint32_t separator, double cre
                       std::to_string(MaxOpenedFileBytes), Refused);
   ChooseDecimalSeparator(static_cast<char16_t>(separator));
   const SettingsFindings findings = CheckSettingsText(Bytes(file, size));
+  if (!findings.NotSettingsFile.empty()) return Answer("not a settings file: " + findings.NotSettingsFile, Refused);
   std::vector<std::string> notes;
   for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
   return View(findings.Values, std::move(notes), static_cast<char16_t>(separator), creaseAngle);

@@ -17,7 +17,6 @@ import validator from 'gltf-validator';
 const host = process.env.VELORN_HOST;
 const wine = process.env.VELORN_WINE_RUN;
 const example = fileURLToPath(new URL('../../examples/ring.ini', import.meta.url));  // Type 1, Count 3
-const background = [0x1d, 0x21, 0x27];
 
 // A file name as the host sees it: under Wine, through the drive that maps
 // the Unix root (a bare "/" would read as an option there).
@@ -87,10 +86,11 @@ async function afterChange(act) {
   return drawn;
 }
 
-// The share of the canvas's pixels that are not the background, from a
+// The share of the canvas's pixels that are not its background, from a
 // screenshot the browser itself decodes.
 async function ringCoverage() {
   const png = (await page.locator('#ring').screenshot()).toString('base64');
+  const background = await page.evaluate(() => window.velornView.background());
   return page.evaluate(async ({ png, background }) => {
     const image = new Image();
     image.src = `data:image/png;base64,${png}`;
@@ -145,6 +145,11 @@ test('an address with settings reproduces the view', async () => {
 });
 
 const field = key => `input[type=text][data-key="${key}"]`;
+// Types text into key's field in place of what it holds and presses Enter.
+async function enter(key, text) {
+  await page.fill(field(key), text);
+  await page.press(field(key), 'Enter');
+}
 const why = key => page.textContent(`#setting-${key.replace(/\W+/g, '-')}-why`);
 const findings = () => page.$$eval('#findings li', items => items.map(item => item.textContent));
 const box = selector => page.locator(selector).boundingBox();
@@ -180,29 +185,338 @@ test('the ring gets most of the screen at 1400 by 900 and at 400 by 800', async 
   assert.deepEqual(problems, []);
 });
 
-test('a number typed with a comma is the number meant; anything else says why and changes nothing', async () => {
+test('a number typed with a comma is the number meant; anything else says why and puts back the value', async () => {
   await open('?R1=24');
-  let drawn = await afterChange(() => page.fill(field('R1'), '24,5'));
+  let drawn = await afterChange(() => enter('R1', '24,5'));
   assert.match(drawn.query, /&R1=24\.5&/);
   assert.match(page.url(), /&R1=24\.5&/);
   assert.equal(await why('R1'), '');
+  assert.equal(await page.inputValue(field('R1')), '24.5');
 
   const draws = await page.evaluate(() => window.velornView.draws);
-  for (const [text, reason] of [['abc', /not a number/], ['1,500', /could be 1500 or 1\.5/], ['4.5', /not a whole number/]]) {
-    const key = text === '4.5' ? 'Count' : 'R1';
-    await page.fill(field(key), text);
+  const entries = await page.evaluate(() => history.length);
+  for (const [key, text, reason, was] of [['R1', 'abc', /not a number/, '24.5'], ['R1', '1,500', /could be 1500 or 1\.5/, '24.5'],
+                                          ['Count', '4.5', /not a whole number/, '3'], ['Count', '24,5', /not a whole number/, '3']]) {
+    await enter(key, text);
     assert.match(await why(key), reason, text);
-    assert.match(await why(key), /is not taken/, text);
-    assert.equal(await page.getAttribute(field(key), 'aria-invalid'), 'true', text);
-    assert.equal(await page.inputValue(field(key)), text, 'the text stays to be corrected');
+    assert.match(await why(key), new RegExp(`“${text.replace('.', '\\.')}” is not taken: .*; ${key} stays ${was}$`), text);
+    assert.equal(await page.inputValue(field(key)), was, 'the value from before the typing is back');
+    assert.equal(await page.getAttribute(field(key), 'aria-invalid'), 'false', text);
   }
   assert.equal(await page.evaluate(() => window.velornView.draws), draws);
+  assert.equal(await page.evaluate(() => history.length), entries);
   assert.match(page.url(), /&Count=3&R1=24\.5&/);
 
-  drawn = await afterChange(() => page.fill(field('R1'), '30'));
+  drawn = await afterChange(() => enter('R1', '30'));
   assert.match(drawn.query, /&R1=30&/);
   assert.equal(await why('R1'), '');
   assert.match(await page.textContent('#separator'), /“\.”/);
+  assert.deepEqual(problems, []);
+});
+
+// Resolves with the first drawing whose query matches pattern.
+function drawnMatching(pattern) {
+  return page.evaluate(source => new Promise(resolve => {
+    const wanted = new RegExp(source);
+    const listen = event => {
+      if (!wanted.test(event.detail.query)) return;
+      document.removeEventListener('velorn-drawn', listen);
+      resolve(event.detail);
+    };
+    document.addEventListener('velorn-drawn', listen);
+  }), pattern.source);
+}
+
+// What is drawn while a person types: nothing a keystroke at a time, the
+// value once Enter is pressed, the field is left or the typing rests.
+test('typing is drawn on Enter, on leaving and after a pause, never a keystroke at a time: 1,500 is never drawn as 1.5', async () => {
+  await open('?R1=24');
+  await page.evaluate(() => {
+    window.drawnQueries = [];
+    document.addEventListener('velorn-drawn', event => window.drawnQueries.push(event.detail.query));
+  });
+  const entries = await page.evaluate(() => history.length);
+  await page.click(field('R1'), { clickCount: 3 });
+  await page.keyboard.type('1,500');
+  await page.keyboard.press('Tab');
+  assert.match(await why('R1'), /^“1,500” is not taken: .*could be 1500 or 1\.5.*; R1 stays 24$/);
+  assert.equal(await page.inputValue(field('R1')), '24');
+
+  // A rest in the typing applies it, once. (On a busy machine a rest may
+  // come after the first digit too, before the second.)
+  await page.click(field('R2'), { clickCount: 3 });
+  let drawn = drawnMatching(/&R2=15&/);
+  await page.keyboard.type('15');
+  await drawn;
+  await page.keyboard.press('Enter');
+  await page.click(field('Count'), { clickCount: 3 });
+  drawn = drawnMatching(/&Count=1000000000&/);
+  await page.keyboard.type('1e9');
+  await drawn;
+  assert.equal(await why('Count'), '“1e9” is taken as 1000000000');
+  // The rows cannot follow so many windings: a finding, as velorn check says.
+  assert.match(await page.textContent('#findings-region'),
+               /the core winds 1999999999 times around the base circle, more than 32 rows can follow: the ring is drawn as with -1 winding/);
+  await page.keyboard.press('Enter');
+  const queries = await page.evaluate(() => window.drawnQueries);
+  // "1,5" and "1,50" could still become "1,500": no rest applies them.
+  assert.ok(!queries.some(q => /&R1=1\.5&/.test(q)), queries.join('\n'));
+  assert.equal(queries.filter(q => /&Count=3&R1=24&R2=15&/.test(q)).length, 1, queries.join('\n'));
+  assert.equal(await page.evaluate(() => history.length), entries + 2, 'one entry for R2, one for Count');
+  assert.deepEqual(problems, []);
+});
+
+test('arrows, Shift and the wheel step a field; a run of steps is one history entry; each control resets on its own', async () => {
+  await open('?R1=24&Count=3');
+  const entries = () => page.evaluate(() => history.length);
+  const start = await entries();
+  await page.focus(field('Count'));
+  let drawn = drawnMatching(/&Count=14&/);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Shift+ArrowUp');
+  await drawn;
+  assert.equal(await page.inputValue(field('Count')), '14');
+  drawn = drawnMatching(/&Count=13&/);
+  await page.mouse.move(...Object.values(await page.locator(field('Count')).boundingBox()).slice(0, 2).map(v => v + 5));
+  await page.mouse.wheel(0, 100);
+  await drawn;
+  assert.equal(await entries(), start + 1, 'the steps are one entry');
+
+  // Twenty presses on the R1 slider: one entry, one Back.
+  await page.focus('input[type=range][data-key="R1"]');
+  drawn = drawnMatching(/&R1=34&/);
+  for (let k = 0; k < 20; ++k) await page.keyboard.press('ArrowRight');
+  await drawn;
+  assert.equal(await entries(), start + 2);
+  drawn = drawnMatching(/&R1=24&/);
+  await page.goBack();
+  assert.match((await drawn).query, /&Count=13&R1=24&/);
+
+  // R1's own reset puts back R1 alone.
+  await afterChange(() => page.click('button.reset[data-key="Count"]'));
+  drawn = await afterChange(() => page.click('button.reset[data-key="R1"]'));
+  assert.match(drawn.query, /&Count=2&R1=20&/);
+  assert.match(drawn.query, /^Type=1&/, 'the other keys keep their values');
+  assert.deepEqual(problems, []);
+});
+
+// A phone held upright: whichever control is being edited, the ring keeps
+// at least a third of the screen; hidden controls give it the screen; the
+// downloads are in reach at every width.
+test('at 360 by 740 the ring stays in view while each control is edited; Hide controls gives it the screen', async () => {
+  try {
+    await page.setViewportSize({ width: 360, height: 740 });
+    await open('?Type=5');
+    const controls = await page.$$('#panel input:not([type=file]), #panel select, #panel button, #panel a');
+    assert.ok(controls.length >= 20, `${controls.length} controls`);
+    for (const control of controls) {
+      const name = await control.evaluate(c => c.id || c.dataset.key + ' ' + (c.type || c.tagName));
+      // Scrolled as a person scrolls to it, to the middle of the screen, and as focus does.
+      for (const reach of [c => c.scrollIntoView({ block: 'center' }), c => { window.scrollTo(0, 0); c.focus(); }]) {
+        await control.evaluate(reach);
+        const { ring, shown, seen } = await control.evaluate(c => {
+          const box = document.getElementById('ring').getBoundingClientRect();
+          const own = c.getBoundingClientRect();
+          const middle = document.elementFromPoint(own.left + own.width / 2, own.top + own.height / 2);
+          return { ring: Math.max(0, Math.min(box.bottom, innerHeight) - Math.max(box.top, 0)) / innerHeight,
+                   shown: own.top >= 0 && own.bottom <= innerHeight, seen: middle === c || c.contains(middle) || middle?.htmlFor === c.id };
+        });
+        assert.ok(ring >= 1 / 3, `${name}: the ring has ${(ring * 100).toFixed(0)}% of the screen`);
+        assert.ok(shown && seen, `${name}: the control itself is in view, not under the ring`);
+      }
+    }
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.click('#toggle');
+    const ring = await box('#ring');
+    const bar = await box('#bar');
+    assert.ok(ring.y >= bar.y + bar.height - 1 && ring.y + ring.height >= 740 - 1, `the ring runs ${ring.y} to ${ring.y + ring.height}`);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollHeight), 740, 'nothing left to scroll to');
+    assert.ok(await ringCoverage() > 0.05);
+    await page.click('#toggle');
+
+    for (const [width, height] of [[1440, 900], [768, 1024]]) {
+      await page.setViewportSize({ width, height });
+      const links = await page.$$eval('#downloads a', (as, h) => as.map(a => {
+        const r = a.getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= h;
+      }), height);
+      assert.ok(links.length > 3 && links.every(Boolean), `${width} by ${height}: the download links are on screen`);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1200, height: 760 });
+  }
+  assert.deepEqual(problems, []);
+});
+
+// A phone's touch screen (a browser of its own, with touch): a swipe over
+// the ring scrolls the page; after a tap on the ring one finger turns it,
+// and a touch anywhere else gives the page its scrolling back.
+test('on a touch screen a swipe over the ring scrolls the page until a tap on the ring starts orbiting', async () => {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
+                                          args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  try {
+    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true });
+    await phone.goto(`${base}?Columns=5`);
+    await phone.waitForFunction(() => window.velornView?.draws > 0, null, { timeout: 30000 });
+    const cdp = await phone.context().newCDPSession(phone);
+    const ring = await phone.locator('#ring').boundingBox();
+    const [x, y] = [ring.x + ring.width / 2, ring.y + ring.height * 0.75];
+    // One finger drawn 200 px up the screen.
+    const swipe = async () => {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      for (let k = 1; k <= 10; ++k)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y: y - 20 * k }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    const camera = () => phone.evaluate(() => window.velornView.camera());
+    const before = await camera();
+    // Until the page stops, its fling included.
+    const stopped = phone.evaluate(() => new Promise(resolve => addEventListener('scrollend', resolve, { once: true })));
+    await swipe();
+    await stopped;
+    assert.ok(await phone.evaluate(() => scrollY) > 50, 'the swipe scrolled the page');
+    assert.deepEqual(await camera(), before, 'and did not turn the ring');
+
+    await phone.evaluate(() => window.scrollTo(0, 0));
+    await phone.touchscreen.tap(x, y);
+    assert.equal(await phone.evaluate(() => window.velornView.orbiting), true);
+    assert.equal(await phone.$eval('#ring', c => getComputedStyle(c).touchAction), 'none');
+    await swipe();
+    await phone.waitForFunction(start => window.velornView.camera().some((v, k) => v !== start[k]), before, { timeout: 30000 });
+    assert.equal(await phone.evaluate(() => scrollY), 0, 'orbiting turns the ring and does not scroll');
+
+    const panel = await phone.locator('#panel .hint').first().boundingBox();
+    await phone.touchscreen.tap(panel.x + 10, panel.y + 5);
+    assert.equal(await phone.evaluate(() => window.velornView.orbiting), false);
+    assert.equal(await phone.$eval('#ring', c => getComputedStyle(c).touchAction), 'pan-y');
+  } finally {
+    await browser.close();
+  }
+});
+
+// Every control a finger or a pointer must hit is at least 24 by 24 px.
+test('every target is at least 24 by 24 px, on a phone and a desktop', async () => {
+  try {
+    for (const [width, height] of [[360, 740], [1200, 760]]) {
+      await page.setViewportSize({ width, height });
+      await open();
+      const small = await page.$$eval('button, input:not([type=file]), select, a[href]', items => items
+        .filter(item => item.checkVisibility())
+        .map(item => [item.id || `${item.dataset.key} ${item.type}`, item.getBoundingClientRect()])
+        .filter(([, r]) => r.width < 24 || r.height < 24)
+        .map(([name, r]) => `${name}: ${r.width.toFixed(0)} by ${r.height.toFixed(0)}`));
+      assert.deepEqual(small, [], `${width} px`);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1200, height: 760 });
+  }
+});
+
+test('the page follows the system into a dark theme and back', async () => {
+  try {
+    for (const scheme of ['dark', 'light']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await open();
+      const [background, text] = await page.evaluate(() => [window.velornView.background(), getComputedStyle(document.body).color]);
+      const light = background.reduce((a, b) => a + b) / 3;
+      assert.ok(scheme === 'dark' ? light < 80 : light > 180, `${scheme}: the ring's background is ${background}`);
+      const ink = text.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b) / 3;
+      assert.ok(Math.abs(ink - light) > 120, `${scheme}: text ${text} on ${background}`);
+      assert.ok(await ringCoverage() > 0.05, scheme);
+    }
+  } finally {
+    await page.emulateMedia({ colorScheme: null });
+  }
+});
+
+// The findings are a polite live region that changes only when they do; their
+// number is on the ring; the crossing triangles are drawn over it.
+test('findings are said when they change, counted on the ring, and the crossing triangles highlighted', async () => {
+  let drawn = await open('?Type=5&Crystallized=2');
+  const region = await page.$eval('#findings-region', r => [r.getAttribute('aria-live'), r.getAttribute('aria-atomic')]);
+  assert.deepEqual(region, ['polite', 'true']);
+  assert.equal(await page.$('#findings li') !== null, true);
+  const said = await page.textContent('#findings-region');
+  assert.match(said, /the tube passes through itself: \d+ of \d+ triangles/);
+  assert.match(said, /the address: Crystallized '2' is taken as 1 \(on\): 0 switches it off, any other integer on/);
+  assert.doesNotMatch(await page.textContent('main'), /\d ms\b/, 'no timings over the ring');
+  assert.equal(await page.getAttribute('#status', 'role'), 'status');
+  assert.equal(await page.textContent('#finding-count'), `${drawn.findings.length} findings`);
+  assert.ok(await page.isVisible('#finding-count'));
+  const crossing = (await (await fetch(new URL('/view.json?Type=5', base))).json()).crossingTriangles.length;
+  assert.ok(crossing > 0);
+  assert.equal(await page.evaluate(() => window.velornView.highlighted), crossing);
+  await page.click('#crossing');
+  assert.equal(await page.evaluate(() => window.velornView.highlighted), 0);
+  await page.click('#crossing');
+
+  // A change that leaves the findings as they were does not touch the region.
+  await page.evaluate(() => {
+    window.regionChanges = 0;
+    new MutationObserver(records => { window.regionChanges += records.length; })
+      .observe(document.getElementById('findings-region'), { subtree: true, childList: true, characterData: true });
+  });
+  drawn = await afterChange(() => enter('Twsit', '1'));  // the address's finding goes with the address
+  assert.doesNotMatch(await page.textContent('#findings-region'), /the address/);
+  await page.evaluate(() => { window.regionChanges = 0; });
+  drawn = await afterChange(() => enter('Twsit', '2'));
+  assert.equal(await page.evaluate(() => window.regionChanges), 0);
+  drawn = await afterChange(() => enter('Type', '1'));
+  assert.ok(await page.evaluate(() => window.regionChanges) > 0);
+  assert.doesNotMatch(await page.textContent('#findings-region'), /passes through itself/);
+  assert.equal(await page.evaluate(() => window.velornView.highlighted), 0);
+  assert.deepEqual(problems, []);
+});
+
+test('the crease angle and the edges show what the surface is made of', async () => {
+  await open();
+  const first = await page.evaluate(() => window.velornView.last);
+  assert.equal(first.crease, 30);
+  assert.equal(await page.getAttribute('#crease', 'max'), '180');
+  await page.check('#edges');
+  assert.ok(await page.evaluate(() => window.velornView.edges) >= first.triangles);
+  // A crease of 0 gives every triangle its own normals: three corners each.
+  const drawn = drawnMatching(/./);
+  await page.$eval('#crease', c => { c.value = '0'; c.dispatchEvent(new Event('input', { bubbles: true })); });
+  const flat = await drawn;
+  assert.equal(flat.crease, 0);
+  assert.ok(first.vertices < flat.vertices, `${first.vertices} vertices, ${flat.vertices} with sharp edges`);
+  assert.ok(await page.evaluate(() => window.velornView.edges) >= flat.triangles);
+  await page.uncheck('#edges');
+  assert.equal(await page.evaluate(() => window.velornView.edges), 0);
+  assert.equal((await fetch(new URL('/mesh.glb?crease=200', base))).status, 400);
+  assert.deepEqual(problems, []);
+});
+
+// The same page with the module in WebAssembly: the ring drawn first, the
+// summary after it from the worker, with the same findings and refusals.
+test('with the module in WebAssembly: findings said and highlighted, the crease, a refused file, typing', async () => {
+  const summarized = () => page.evaluate(() => new Promise(resolve =>
+    document.addEventListener('velorn-summary', event => resolve(event.detail), { once: true })));
+  await page.goto(`${base}?module=wasm&Type=5&Crystallized=2`);
+  await page.waitForFunction(() => window.velornView?.last?.findings, null, { timeout: 30000 });
+  const summary = await page.evaluate(() => window.velornView.last);
+  assert.equal(summary.drawnBy, 'WebAssembly');
+  const said = await page.textContent('#findings-region');
+  assert.match(said, /the tube passes through itself/);
+  assert.match(said, /the address: Crystallized '2' is taken as 1 \(on\)/);
+  assert.equal(await page.textContent('#finding-count'), `${summary.findings.length} findings`);
+  assert.ok(await page.evaluate(() => window.velornView.highlighted) > 0);
+
+  const ready = summarized();
+  await page.$eval('#crease', c => { c.value = '0'; c.dispatchEvent(new Event('input', { bubbles: true })); });
+  const flat = await ready;
+  assert.ok(flat.crease === 0 && flat.vertices > summary.vertices, `${summary.vertices} vertices, ${flat.vertices} at 0°`);
+
+  const said422 = page.waitForFunction(() => document.getElementById('status').textContent.startsWith('noise.bin'));
+  await page.setInputFiles('#file', { name: 'noise.bin', mimeType: 'application/octet-stream', buffer: Buffer.from([0x41, 0, 0x3d, 0xff]) });
+  await said422;
+  assert.match(await page.textContent('#status'), /is not opened: .*not a settings file: it holds NUL bytes.*the ring is as it was$/);
+
+  const entries = await page.evaluate(() => history.length);
+  await enter('R1', '1,500');
+  assert.match(await why('R1'), /could be 1500 or 1\.5.*; R1 stays 20$/, 'the default: the page is no view of a file');
+  assert.equal(await page.evaluate(() => history.length), entries);
   assert.deepEqual(problems, []);
 });
 
@@ -247,7 +561,7 @@ test('reset, Back and Forward step through settings; the ring stays framed', asy
 
   // A change that takes the ring out of view frames it again.
   const { fits, camera } = await page.evaluate(() => ({ fits: window.velornView.fits, camera: window.velornView.camera() }));
-  await afterChange(() => page.fill(field('R1'), '3000'));
+  await afterChange(() => enter('R1', '3000'));
   const { fits: refits, camera: moved } = await page.evaluate(() => ({ fits: window.velornView.fits, camera: window.velornView.camera() }));
   assert.equal(refits, fits + 1);
   assert.ok(Math.hypot(...moved.slice(0, 3)) > 30 * Math.hypot(...camera.slice(0, 3)), 'the camera steps back');
@@ -309,6 +623,27 @@ test('a settings file opened through the picker or dropped is read by the module
   await afterChange(() => page.goBack());
   assert.equal(await page.inputValue('select[data-key="Columns"]'), '6');
   assert.deepEqual(problems, []);
+});
+
+test('a file that is no settings file is refused with the reason, and the ring is left as it was', async () => {
+  const drawn = await open('?Columns=5');
+  const url = page.url();
+  const draws = await page.evaluate(() => window.velornView.draws);
+  for (const [name, bytes, reason] of [['noise.bin', Buffer.from([0x5b, 0x53, 0, 0xff, 0x13, 0x80, 0, 0x41, 0x0a, 0x3d]), /NUL bytes/],
+                                        ['other.ini', Buffer.from('[Display]\nColumns=6\n'), /no "Setup" section/]]) {
+    const said = page.waitForFunction(n => document.getElementById('status').textContent.startsWith(n), name);
+    await page.setInputFiles('#file', { name, mimeType: 'application/octet-stream', buffer: bytes });
+    await said;
+    const status = await page.textContent('#status');
+    assert.match(status, reason, status);
+    assert.match(status, /not a settings file.*the ring is as it was$/, status);
+    assert.equal(page.url(), url);
+    assert.equal(await page.inputValue('select[data-key="Columns"]'), '5');
+    assert.equal(await page.evaluate(() => window.velornView.draws), draws);
+    assert.equal(await page.evaluate(() => window.velornView.last.vertices), drawn.vertices);
+  }
+  // The browser notes each refusal (a 422) in the console.
+  assert.equal(problems.splice(0).filter(p => !/status of 422/.test(p)).length, 0);
 });
 
 test('the download links give the files of the settings shown', async () => {
@@ -427,7 +762,7 @@ test('redraw times for each grid', async () => {
     await afterChange(() => page.selectOption('select[data-key="Aspect rate"]', aspect));
     const times = [];
     for (let k = 0; k < 15; ++k) {
-      const drawn = await afterChange(() => page.fill('input[type=text][data-key="R2"]', String(8 + (k % 8))));
+      const drawn = await afterChange(() => enter('R2', String(8 + (k % 8))));
       times.push(drawn.ms);
     }
     times.sort((a, b) => a - b);

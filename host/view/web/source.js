@@ -4,8 +4,10 @@
 // worker); the native source asks `velorn view` to run the module it loaded
 // (Velorn.qdx, the DLL under Wine included). Both answer alike:
 //   kind                     which module draws: "WebAssembly" or "native"
-//   shape(query)             the ring to draw: { geometry (three.js), matrix,
-//                            material, problem (why nothing is drawn, or "") }
+//   shape(query, { creaseAngle })
+//                            the ring to draw, its normals made with the
+//                            crease angle in degrees: { geometry (three.js),
+//                            matrix, material, problem (why nothing is drawn, or "") }
 //   summary(query)           the summary `velorn view` answers at /link.json
 //   open(bytes)              the summary of a settings file's bytes
 //   href(extension, query)   a download's address, or null when file() makes it
@@ -76,9 +78,10 @@ export async function wasmSource() {
   return {
     kind: 'WebAssembly',
     separator,
-    async shape(query) {
+    async shape(query, { creaseAngle } = {}) {
       try {
-        return { geometry: geometryOf(velorn.geometry(settingsOf(query), { separator })), matrix: Z_UP_TO_Y_UP, problem: '' };
+        return { geometry: geometryOf(velorn.geometry(settingsOf(query), { separator, creaseAngle })), matrix: Z_UP_TO_Y_UP,
+                 problem: '' };
       } catch (error) {
         return { geometry: new THREE.BufferGeometry(), problem: error.message };
       }
@@ -103,8 +106,8 @@ export function nativeSource() {
   const loader = new GLTFLoader();
   return {
     kind: 'native',
-    async shape(query) {
-      const response = await fetch(`/mesh.glb?${query}`);
+    async shape(query, { creaseAngle } = {}) {
+      const response = await fetch(`/mesh.glb?${query}${creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`);
       if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
       if (!response.ok) throw new Error(await response.text());
       const gltf = await loader.parseAsync(await response.arrayBuffer(), '');

@@ -17,6 +17,12 @@ let KEYS = [];          // from the server: { key, rule, default, help, range, s
 let maxFileBytes = 0;   // the largest settings file the server opens
 const current = {};     // key -> the value shown and drawn
 const inputs = {};      // key -> the controls that show it
+// For tests: what was drawn last, counts of drawings and framings, the
+// camera's position and target, the canvas's background, and the overlays.
+const view = { draws: 0, fits: 0, last: null, orbiting: false, highlighted: 0, edges: 0,
+               camera: () => [...camera.position.toArray(), ...controls.target.toArray()],
+               background: () => { const hex = scene.background.getHex(); return [hex >> 16, (hex >> 8) & 255, hex & 255]; } };
+window.velornView = view;
 
 // ---- Numbers as people type them ---------------------------------------
 
@@ -47,7 +53,7 @@ function readNumber(text, key) {
   // before it, three after.
   if (separator && separator !== LOCALE_DECIMAL && separator === LOCALE_GROUP && /^[1-9]\d{0,2}$/.test(whole) &&
       fraction.length === 3 && exponent === undefined)
-    return { why: `${quoted(t)} could be ${Number(sign + whole + fraction)} or ${Number(`${sign}${whole}.${fraction}`)}: ` +
+    return { why: `it could be ${Number(sign + whole + fraction)} or ${Number(`${sign}${whole}.${fraction}`)}: ` +
                   `write ${Number(sign + whole + fraction)} or ${Number(`${sign}${whole}.${fraction}`)}` };
   const value = Number(`${sign}${whole || '0'}.${fraction || '0'}${exponent !== undefined ? `e${exponent}` : ''}`);
   if (key.rule === 'number') {
@@ -84,14 +90,137 @@ function show(key, force = false) {
     if (input.type === 'checkbox') input.checked = value !== 0;
     else if (input.tagName === 'SELECT') { ensureOption(input, key, value); input.value = String(value); }
     else if (input.type === 'range') input.value = String(value);
+    else if (input.classList.contains('reset')) continue;
     else if (force || input !== document.activeElement) { input.value = String(value); setWhy(input, ''); }
   }
 }
 
-function setWhy(input, why) {
+// Says why beneath a field: what it holds is invalid, or what it held was
+// refused (and the value before it is back), or, neither, how it was read.
+function setWhy(input, why, { invalid = Boolean(why), refused = invalid } = {}) {
   const note = document.getElementById(input.getAttribute('aria-describedby'));
   note.textContent = why;
-  input.setAttribute('aria-invalid', why ? 'true' : 'false');
+  note.classList.toggle('taken', !refused);
+  input.setAttribute('aria-invalid', String(invalid));
+}
+
+// How long typing rests before what it wrote is applied.
+const TYPING_PAUSE_MS = 800;
+
+// Whether text could be the start of a longer number rather than one on its
+// own: it ends in a sign, a separator or an exponent's letter, or it could
+// still grow into thousands grouped as this locale groups them ("1,5" on the
+// way to "1,500"). A pause applies none of these; Enter and leaving do.
+function unfinished(text) {
+  const t = text.trim();
+  if (/(^[+\-\u2212]?$)|[.,eE+\-]$/.test(t) || t.endsWith(LOCALE_DECIMAL)) return true;
+  return LOCALE_GROUP !== LOCALE_DECIMAL && new RegExp(`^[+\\-\u2212]?[1-9]\\d{0,2}${escapeRegExp(LOCALE_GROUP)}\\d{1,2}$`).test(t);
+}
+
+// The value a step of a field's arrows (or the wheel) moves by: its
+// slider's step, or 1.
+const stepOf = key => (key.slider?.step > 0 ? key.slider.step : 1);
+
+// key's value moved by steps steps from value, kept in its range.
+function stepped(key, value, steps) {
+  let next = value + steps * stepOf(key);
+  if (key.range) next = Math.min(Math.max(next, key.range[0]), key.range[1]);
+  return Number.isFinite(next) ? next : value;
+}
+
+// A text field for a number: what is typed is applied on Enter, on leaving
+// the field, or after a pause, never a keystroke at a time; what cannot be
+// read puts back the value from before the typing began and says why.
+// ArrowUp and ArrowDown (with Shift, ten times), PageUp and PageDown (ten)
+// and the wheel over the focused field step it.
+function numberField(key) {
+  const field = document.createElement('input');
+  field.type = 'text';
+  field.inputMode = 'decimal';
+  field.id = ID(key.key);
+  field.spellcheck = false;
+  field.autocomplete = 'off';
+  field.enterKeyHint = 'done';
+  const why = document.createElement('small');
+  why.className = 'why';
+  why.id = `${field.id}-why`;
+  why.setAttribute('aria-live', 'polite');
+  field.setAttribute('aria-describedby', why.id);
+
+  let before = null;  // the value when the typing began, null while not typing
+  let pause = 0;
+  const commit = finished => {
+    clearTimeout(pause);
+    if (before === null) return;
+    const text = field.value.trim();
+    const read = readNumber(field.value, key);
+    if ('why' in read) {
+      if (!finished) { setWhy(field, `${quoted(text)} is not taken: ${read.why}`); return; }
+      const was = before;
+      before = null;
+      if (current[key.key] !== was) change(key, was, field);
+      field.value = String(was);
+      setWhy(field, `${quoted(text)} is not taken: ${read.why}; ${key.key} stays ${was}`, { invalid: false, refused: true });
+      return;
+    }
+    if (finished) before = null;
+    const plain = String(read.value);
+    // A number written with an exponent ("1e9") says what it was taken as.
+    setWhy(field, /e/i.test(text) ? `${quoted(text)} is taken as ${plain}` : '', { invalid: false, refused: false });
+    if (read.value !== current[key.key]) change(key, read.value, field);
+    if (finished && field === document.activeElement && !field.matches('[aria-invalid=true]')) field.value = plain;
+  };
+  field.addEventListener('input', () => {
+    if (before === null) before = current[key.key];
+    setWhy(field, '');
+    clearTimeout(pause);
+    if (!unfinished(field.value)) pause = setTimeout(() => commit(false), TYPING_PAUSE_MS);
+  });
+  field.addEventListener('keydown', event => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      commit(true);
+      endRun();
+      return;
+    }
+    const steps = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+    if (steps === undefined) return;
+    event.preventDefault();
+    stepField(steps * (event.shiftKey && Math.abs(steps) === 1 ? 10 : 1));
+  });
+  const stepFrom = () => {
+    // Typing not yet applied is where the step starts, when it reads.
+    const read = readNumber(field.value, key);
+    clearTimeout(pause);
+    before = null;
+    return 'why' in read ? current[key.key] : read.value;
+  };
+  const stepField = steps => {
+    const value = stepped(key, stepFrom(), steps);
+    field.value = String(value);
+    setWhy(field, '');
+    if (value !== current[key.key]) change(key, value, field);
+  };
+  field.addEventListener('wheel', event => {
+    if (field !== document.activeElement || event.deltaY === 0) return;
+    event.preventDefault();
+    stepField((event.deltaY < 0 ? 1 : -1) * (event.shiftKey ? 10 : 1));
+  }, { passive: false });
+  field.addEventListener('blur', () => commit(true));
+  return [field, why];
+}
+
+// A button that puts one key back to its default.
+function resetButton(key) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'reset';
+  button.textContent = '↺';
+  button.title = `Reset ${key.key} to its default, ${key.default}`;
+  button.setAttribute('aria-label', button.title);
+  button.addEventListener('click', () => change(key, key.default));
+  return button;
 }
 
 function buildControls() {
@@ -109,6 +238,7 @@ function buildControls() {
     row.append(label);
     inputs[key.key] = [];
     const add = input => { input.dataset.key = key.key; inputs[key.key].push(input); row.append(input); return input; };
+    add(resetButton(key));
 
     if (key.rule === 'boolean') {
       const box = add(document.createElement('input'));
@@ -124,7 +254,10 @@ function buildControls() {
         option.textContent = `${value}: ${meaning}`;
         select.append(option);
       }
-      select.addEventListener('change', () => change(key, Number(select.value)));
+      // Arrow keys on a closed list step it: a run of them is one history
+      // entry; each pick from the open list is one of its own.
+      select.addEventListener('change', () => change(key, Number(select.value), select));
+      select.addEventListener('pointerdown', endRun);
     } else {
       if (key.slider) {
         const range = add(document.createElement('input'));
@@ -133,38 +266,13 @@ function buildControls() {
         range.max = String(key.slider.max);
         range.step = String(key.slider.step || 'any');
         range.setAttribute('aria-label', `${key.key} slider`);
-        // A drag is one history entry.
-        range.addEventListener('input', () => change(key, Number(range.value), range.dataset.dragging === '1'));
-        range.addEventListener('change', () => { range.dataset.dragging = ''; });
-        range.addEventListener('input', () => { range.dataset.dragging = '1'; });
+        // A drag, or a run of arrow presses, is one history entry.
+        range.addEventListener('input', () => change(key, Number(range.value), range));
+        range.addEventListener('pointerdown', endRun);
       }
-      const field = add(document.createElement('input'));
-      field.type = 'text';
-      field.inputMode = 'decimal';
-      field.id = ID(key.key);
-      field.spellcheck = false;
-      field.autocomplete = 'off';
-      const why = document.createElement('small');
-      why.className = 'why';
-      why.id = `${field.id}-why`;
-      why.setAttribute('aria-live', 'polite');
-      field.setAttribute('aria-describedby', why.id);
+      const [field, why] = numberField(key);
+      add(field);
       row.append(why);
-      // Typing is one history entry until the field is left.
-      let typing = false;
-      field.addEventListener('input', () => {
-        const read = readNumber(field.value, key);
-        if ('why' in read) {
-          setWhy(field, `${quoted(field.value.trim())} is not taken: ${read.why}; ${key.key} stays ${current[key.key]}`);
-          return;
-        }
-        setWhy(field, '');
-        if (read.value === current[key.key]) return;
-        change(key, read.value, typing);
-        typing = true;
-      });
-      field.addEventListener('focus', () => { typing = false; });
-      field.addEventListener('blur', () => { if (field.getAttribute('aria-invalid') !== 'true') show(key, true); });
     }
     form.append(row);
   }
@@ -186,7 +294,12 @@ const canvas = document.getElementById('ring');
 const renderer = new THREE.WebGLRenderer({ canvas, antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
 const scene = new THREE.Scene();
-scene.background = new THREE.Color(0x1d2127);
+// The page's background under the ring, light or dark as the system asks.
+const darkScheme = matchMedia('(prefers-color-scheme: dark)');
+function paintBackground() {
+  scene.background = new THREE.Color(getComputedStyle(document.documentElement).getPropertyValue('--canvas').trim());
+  render();
+}
 const camera = new THREE.PerspectiveCamera(40, 1, 0.01, 100);
 const HOME = new THREE.Vector3(0, 1.7, 2.6).normalize();
 camera.position.copy(HOME).multiplyScalar(3.1);
@@ -199,12 +312,73 @@ camera.add(light);
 const material = new THREE.MeshStandardMaterial({ side: THREE.DoubleSide });
 const ring = new THREE.Mesh(new THREE.BufferGeometry(), material);
 scene.add(ring);
+// What the surface is made of: its triangles' edges, and the triangles
+// that cross another, drawn over it when asked for.
+const edges = new THREE.LineSegments(new THREE.BufferGeometry(),
+                                     new THREE.LineBasicMaterial({ color: 0x202428, transparent: true, opacity: 0.55 }));
+const crossing = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial({
+  color: 0xe0245e, side: THREE.DoubleSide, transparent: true, opacity: 0.7,
+  polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1 }));
+ring.add(edges, crossing);
+const edgesBox = document.getElementById('edges');
+const crossingBox = document.getElementById('crossing');
+let crossingFaces = [];
+
+// The overlays for the ring's geometry as it is now.
+function buildOverlays() {
+  edges.geometry.dispose();
+  edges.geometry = edgesBox.checked && ring.geometry.getAttribute('position')
+    ? new THREE.WireframeGeometry(ring.geometry) : new THREE.BufferGeometry();
+  crossing.geometry.dispose();
+  crossing.geometry = new THREE.BufferGeometry();
+  const positions = ring.geometry.getAttribute('position');
+  if (crossingBox.checked && positions && crossingFaces.length > 0) {
+    const index = ring.geometry.getIndex();
+    const corners = new Float32Array(crossingFaces.length * 9);
+    crossingFaces.forEach((face, k) => {
+      for (let c = 0; c < 3; ++c) {
+        const vertex = index ? index.getX(3 * face + c) : 3 * face + c;
+        corners.set([positions.getX(vertex), positions.getY(vertex), positions.getZ(vertex)], 9 * k + 3 * c);
+      }
+    });
+    crossing.geometry.setAttribute('position', new THREE.BufferAttribute(corners, 3));
+  }
+  view.highlighted = crossing.geometry.getAttribute('position')?.count / 3 || 0;
+  view.edges = edges.geometry.getAttribute('position')?.count / 2 || 0;
+}
+for (const box of [edgesBox, crossingBox]) box.addEventListener('change', () => { buildOverlays(); render(); });
+
 const controls = new OrbitControls(camera, canvas);
 controls.target.set(0, 0, 0);
 controls.update();
 
 function render() { renderer.render(scene, camera); }
 controls.addEventListener('change', render);
+paintBackground();
+darkScheme.addEventListener('change', paintBackground);
+
+// On a touch screen one finger scrolls the page over the ring, so that a
+// phone's screen, mostly ring, still scrolls to the controls; a tap on the
+// ring starts orbiting with one finger, a tap anywhere else ends it. Two
+// fingers always zoom and pan.
+const ONE_FINGER_ORBIT = controls.touches.ONE;
+function orbitByTouch(on) {
+  controls.touches.ONE = on ? ONE_FINGER_ORBIT : null;
+  canvas.classList.toggle('orbiting', on);
+  canvas.style.touchAction = on ? 'none' : 'pan-y';
+  view.orbiting = on;
+}
+let tap = null;
+canvas.addEventListener('pointerdown', event => {
+  if (event.pointerType === 'touch' && event.isPrimary) tap = { x: event.clientX, y: event.clientY };
+});
+canvas.addEventListener('pointercancel', () => { tap = null; });
+canvas.addEventListener('pointerup', event => {
+  if (tap && Math.hypot(event.clientX - tap.x, event.clientY - tap.y) < 10 && !view.orbiting) orbitByTouch(true);
+  tap = null;
+});
+document.addEventListener('pointerdown', event => { if (view.orbiting && event.target !== canvas) orbitByTouch(false); });
+orbitByTouch(false);
 new ResizeObserver(() => {
   const { clientWidth: w, clientHeight: h } = canvas.parentElement;
   if (w === 0 || h === 0) return;
@@ -309,19 +483,9 @@ function showSummary(summary) {
   document.getElementById('grid').textContent = `${summary.grid.RowCount} × ${summary.grid.ColumnCount} (RowCount × ColumnCount)`;
   document.getElementById('points').textContent = String(summary.points);
   document.getElementById('triangles').textContent = String(summary.triangles);
-  const list = document.getElementById('findings');
-  list.replaceChildren();
-  for (const finding of summary.findings) {
-    const item = document.createElement('li');
-    item.textContent = typeof finding === 'string' ? finding : finding.message;
-    list.append(item);
-  }
-  if (summary.findings.length === 0) {
-    const item = document.createElement('li');
-    item.className = 'none';
-    item.textContent = 'none: the file says what it means';
-    list.append(item);
-  }
+  showFindings(summary.findings.map(finding => (typeof finding === 'string' ? finding : finding.message)));
+  crossingFaces = summary.crossingTriangles ?? [];
+  document.getElementById('crossing-count').textContent = `(${crossingFaces.length})`;
   // The settings file, then a link for each format the server writes.
   const downloads = document.getElementById('downloads');
   const ini = document.getElementById('download-ini');
@@ -368,13 +532,52 @@ function setDownload(link, extension, query) {
   };
 }
 
+// The findings, in a polite live region that changes only when they do, so
+// that a screen reader says them once; their number on the ring.
+let shownFindings = null;
+function showFindings(findings) {
+  const count = document.getElementById('finding-count');
+  count.hidden = findings.length === 0;
+  count.textContent = findings.length === 1 ? '1 finding' : `${findings.length} findings`;
+  count.title = findings.join('\n');
+  const said = JSON.stringify(findings);
+  if (said === shownFindings) return;
+  shownFindings = said;
+  const list = document.getElementById('findings');
+  const items = findings.map(finding => {
+    const item = document.createElement('li');
+    item.textContent = finding;
+    return item;
+  });
+  if (items.length === 0) {
+    const item = document.createElement('li');
+    item.className = 'none';
+    item.textContent = 'none: the file says what it means';
+    items.push(item);
+  }
+  list.replaceChildren(...items);
+}
+document.getElementById('finding-count').addEventListener('click', event => {
+  event.preventDefault();
+  showPanel(true);
+  const heading = document.getElementById('findings-heading');
+  heading.scrollIntoView({ block: 'nearest' });
+  heading.focus();
+});
+
+// The crease angle the mesh's normals are made with, as velorn run's --crease.
+const crease = document.getElementById('crease');
+const creaseValue = document.getElementById('crease-value');
+const creaseQuery = () => `crease=${crease.value}`;
+function showCrease() { creaseValue.textContent = `${crease.value}°`; }
+crease.addEventListener('input', () => {
+  showCrease();
+  draw(queryOf(current), performance.now());
+});
+
 // One drawing at a time; changes that come meanwhile collapse into the last.
 let drawing = false;
 let next = null;
-// For tests: what was drawn last, counts of drawings and framings, and the
-// camera's position and target.
-const view = { draws: 0, fits: 0, last: null, camera: () => [...camera.position.toArray(), ...controls.target.toArray()] };
-window.velornView = view;
 
 // Draws the settings query names; summary, when given, is theirs already.
 // The native source's ring waits for its summary (which says whether there
@@ -386,7 +589,7 @@ async function draw(query, started, summary = null) {
   try {
     const facts = summary ?? (source.kind === 'native' ? await source.summary(query) : null);
     const { geometry, matrix, material: own, problem } = facts?.nothingToDraw
-      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await source.shape(query);
+      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await source.shape(query, { creaseAngle: Number(crease.value) });
     const old = ring.geometry;
     ring.geometry = geometry;
     // The node's turn to glTF's up; not its scale to metres, so that the
@@ -403,18 +606,33 @@ async function draw(query, started, summary = null) {
     await new Promise(resolve => requestAnimationFrame(resolve));
     const ms = performance.now() - started;
     view.draws += 1;
-    view.last = { query, ms, drawnBy: source.kind, vertices: geometry.getAttribute('position')?.count ?? 0 };
+    view.last = { query, ms, drawnBy: source.kind, vertices: geometry.getAttribute('position')?.count ?? 0,
+                  crease: Number(crease.value) };
+    // Said only when it changes: how long a drawing took is never said.
+    const state = problem ? `nothing to draw: ${problem}` : '';
     statusLine.className = problem ? 'error' : '';
-    statusLine.textContent = problem ? `nothing to draw: ${problem}` : `drawn in ${ms.toFixed(1)} ms by ${source.kind === 'WebAssembly' ? 'WebAssembly in this page' : 'the native module'}`;
+    if (statusLine.textContent !== state) statusLine.textContent = state;
     const summarized = facts => {
       if (!facts || view.last.query !== query) return;
       showSummary(facts);
+      buildOverlays();
+      render();
       Object.assign(view.last, { points: facts.points, triangles: facts.triangles, grid: facts.grid, findings: facts.findings });
-      if (facts.nothingToDraw && !problem) statusLine.textContent = `nothing to draw: ${facts.nothingToDraw}`;
+      if (facts.nothingToDraw && !problem) {
+        statusLine.className = 'error';
+        statusLine.textContent = `nothing to draw: ${facts.nothingToDraw}`;
+      }
       document.dispatchEvent(new CustomEvent('velorn-summary', { detail: view.last }));
     };
-    if (facts) summarized(facts);
-    else source.summary(query).then(summarized, fail);
+    if (facts) {
+      summarized(facts);
+    } else {
+      // The edges now; the crossing triangles with the summary.
+      crossingFaces = [];
+      buildOverlays();
+      render();
+      source.summary(query).then(summarized, fail);
+    }
     document.dispatchEvent(new CustomEvent('velorn-drawn', { detail: view.last }));
   } catch (error) {
     statusLine.className = 'error';
@@ -425,24 +643,39 @@ async function draw(query, started, summary = null) {
   }
 }
 
+// A run of changes from one control (a slider's drag or arrow presses, a
+// field's typing and steps) is one history entry: the first change adds it,
+// the others replace it. The run ends when the control loses the focus, on
+// Enter, on a new drag, and with any change from elsewhere.
+let run = null;
+function endRun() { run = null; }
+document.addEventListener('focusout', event => { if (event.target === run) endRun(); });
+
+function record(query, control) {
+  if (control && control === run) history.replaceState(null, '', `?${query}`);
+  else history.pushState(null, '', `?${query}`);
+  run = control ?? null;
+}
+
 // Shows and draws the settings values, a new history entry unless replace.
 function showSettings(values, { replace = false, summary = null } = {}) {
   const started = performance.now();
   Object.assign(current, values);
   for (const key of KEYS) show(key, true);
   const query = queryOf(current);
+  endRun();
   if (replace) history.replaceState(null, '', `?${query}`);
   else history.pushState(null, '', `?${query}`);
   draw(query, started, summary);
 }
 
-function change(key, value, replace = false) {
+// One key's new value, from control (for runs of changes).
+function change(key, value, control = null) {
   const started = performance.now();
   current[key.key] = value;
   show(key);
   const query = queryOf(current);
-  if (replace) history.replaceState(null, '', `?${query}`);
-  else history.pushState(null, '', `?${query}`);
+  record(query, control);
   draw(query, started);
 }
 
@@ -464,6 +697,11 @@ document.getElementById('reset').addEventListener('click', () =>
 
 // ---- The panel ----------------------------------------------------------
 
+// What scrolls into view (a focused control) stays clear of the downloads
+// held at the foot of the screen.
+new ResizeObserver(([entry]) => document.documentElement.style.setProperty('--foot', `${entry.borderBoxSize[0].blockSize}px`))
+  .observe(document.getElementById('download-row'));
+
 const toggle = document.getElementById('toggle');
 function showPanel(shown) {
   document.body.classList.toggle('panel-hidden', !shown);
@@ -480,7 +718,10 @@ async function openFile(file) {
   try {
     if (maxFileBytes && file.size > maxFileBytes)
       throw new Error(`${file.name} is ${file.size} bytes long; a settings file takes at most ${maxFileBytes}`);
-    const summary = await source.open(new Uint8Array(await file.arrayBuffer()));
+    // What the module's reader refuses (no settings file) leaves the ring as it was.
+    const summary = await source.open(new Uint8Array(await file.arrayBuffer())).catch(error => {
+      throw new Error(`${file.name} is not opened: ${error.message ?? error}; the ring is as it was`);
+    });
     if (summary) showSettings(summary.settings, { summary });
   } catch (error) { fail(error); }
 }
@@ -525,6 +766,9 @@ async function start() {
     KEYS = summary.keys;
     maxFileBytes = summary.maxOpenedFileBytes ?? 0;
     buildControls();
+    crease.max = String(summary.crease.max);
+    crease.value = String(summary.crease.default);
+    showCrease();
     showNumbersHint(summary.decimalSeparator ?? '.');
     showSettings(summary.settings, { replace: true, summary });
   } catch (error) { fail(error); }
