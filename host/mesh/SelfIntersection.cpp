@@ -3,10 +3,10 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Intersections_3/Segment_3_Triangle_3.h>
 #include <CGAL/Intersections_3/Triangle_3_Triangle_3.h>
-#include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -14,7 +14,12 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_3;
 using Triangle = Kernel::Triangle_3;
 using Segment = Kernel::Segment_3;
-using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, int, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+
+// A face's bounds, closed: faces that only touch have touching bounds.
+struct Box {
+  CGAL::Bbox_3 Bounds;
+  int Face;
+};
 
 Point ToPoint(const Dbl3D& p) { return {p.X, p.Y, p.Z}; }
 
@@ -50,6 +55,22 @@ bool Cross(const Mesh& mesh, const std::array<int, 3>& f, const std::array<int, 
          SideEnters(v, g2, f1, f2);
 }
 
+// Calls meet(f, g) once for every pair of boxes that overlap or touch: a
+// sweep along x over the boxes sorted by their lower x, each box met by the
+// ones that start before it ends.
+void OverlappingPairs(std::vector<Box>& boxes, const std::function<void(int, int)>& meet) {
+  std::sort(boxes.begin(), boxes.end(),
+            [](const Box& a, const Box& b) { return a.Bounds.xmin() < b.Bounds.xmin(); });
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const CGAL::Bbox_3& a = boxes[i].Bounds;
+    for (size_t j = i + 1; j < boxes.size() && boxes[j].Bounds.xmin() <= a.xmax(); ++j) {
+      const CGAL::Bbox_3& b = boxes[j].Bounds;
+      if (a.ymin() <= b.ymax() && b.ymin() <= a.ymax() && a.zmin() <= b.zmax() && b.zmin() <= a.zmax())
+        meet(boxes[i].Face, boxes[j].Face);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<int> CrossingFaces(const Mesh& mesh) {
@@ -63,15 +84,10 @@ std::vector<int> CrossingFaces(const Mesh& mesh) {
     const Point p = ToPoint(mesh.Vertices[mesh.Faces[f][0]]), q = ToPoint(mesh.Vertices[mesh.Faces[f][1]]),
                 r = ToPoint(mesh.Vertices[mesh.Faces[f][2]]);
     if (CGAL::collinear(p, q, r)) continue;
-    boxes.emplace_back(p.bbox() + q.bbox() + r.bbox(), static_cast<int>(f));
+    boxes.push_back({p.bbox() + q.bbox() + r.bbox(), static_cast<int>(f)});
   }
-  // Boxes by address, so that the search's copies keep each box's identity.
-  std::vector<const Box*> pointers;
-  pointers.reserve(boxes.size());
-  for (const Box& b : boxes) pointers.push_back(&b);
   std::vector<char> crossing(mesh.Faces.size(), 0);
-  CGAL::box_self_intersection_d(pointers.begin(), pointers.end(), [&](const Box* a, const Box* b) {
-    const int f = a->info(), g = b->info();
+  OverlappingPairs(boxes, [&](int f, int g) {
     if (crossing[f] && crossing[g]) return;
     if (Cross(mesh, mesh.Faces[f], mesh.Faces[g])) crossing[f] = crossing[g] = 1;
   });
