@@ -168,10 +168,12 @@ std::vector<double> Angles(int range) {
   return x;
 }
 
-// The anchors, in a form the templates take.
+// The anchors, in a form the templates take (LLVM libc's where the build has it).
+#ifdef VELORN_LLVM_LIBC_ANCHOR
 extern "C" double llvm_libc_sin(double);
 extern "C" double llvm_libc_cos(double);
 extern "C" void llvm_libc_sincos(double, double*, double*);
+#endif
 double LibcSin(double x) { return std::sin(x); }
 double LibcCos(double x) { return std::cos(x); }
 void ModuleSinCos(double x, double* s, double* c) { SinCos(x, *s, *c); }
@@ -228,9 +230,11 @@ VELORN_TRIG_BENCHMARK(BothCall, ModuleSinCos, "SinCos");
 VELORN_TRIG_BENCHMARK(OneCall, LibcSin, "LibcSin");
 VELORN_TRIG_BENCHMARK(OneCall, LibcCos, "LibcCos");
 VELORN_TRIG_BENCHMARK(BothCall, LibcSinCos, "LibcSinCos");
+#ifdef VELORN_LLVM_LIBC_ANCHOR
 VELORN_TRIG_BENCHMARK(OneCall, llvm_libc_sin, "LlvmSin");
 VELORN_TRIG_BENCHMARK(OneCall, llvm_libc_cos, "LlvmCos");
 VELORN_TRIG_BENCHMARK(BothCall, llvm_libc_sincos, "LlvmSinCos");
+#endif
 
 }  // namespace
 

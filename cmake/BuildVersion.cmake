@@ -1,18 +1,24 @@
 # Writes the build's version into OUTPUT (a header defining VELORN_VERSION),
 # from the project's version VERSION and the sources' git history in
 # SOURCE_DIR; run at every build, the file changes only when the version does.
-#   at the tag vVERSION, nothing changed        1.1.0
-#   3 commits past the tag                      1.1.0+3.gabc1234
-#   the tag not in the history                  1.1.0-dev+gabc1234
-#   no git history                              1.1.0-dev
+# A version before the release sorts below it, as Debian and apt compare
+# versions (the Debian package carries it):
+#   at the tag vVERSION, nothing changed        1.2.0
+#   3 commits past the tag                      1.2.0+3.gabc1234
+#   the tag not in the history, 57 commits      1.2.0~dev+57.gabc1234
+#   no git history: a source archive            what its .tarball-version says
+#   no git history and no .tarball-version      1.2.0~dev
 #   changes not committed                       ... .dirty appended to the part after +
-set(version "${VERSION}-dev")
+set(version "${VERSION}~dev")
 find_program(GIT_EXECUTABLE git)
-if(GIT_EXECUTABLE)
-  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} describe --tags --long --dirty --abbrev=7
-                    --match v${VERSION}
-                  OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE described_result
-                  ERROR_QUIET)
+if(EXISTS ${SOURCE_DIR}/.git OR NOT EXISTS ${SOURCE_DIR}/.tarball-version)
+  set(described_result 1)
+  if(GIT_EXECUTABLE)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} describe --tags --long --dirty --abbrev=7
+                      --match v${VERSION}
+                    OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE described_result
+                    ERROR_QUIET)
+  endif()
   if(described_result EQUAL 0 AND described MATCHES "^v[^-]+-([0-9]+)-g([0-9a-f]+)(-dirty)?$")
     if(CMAKE_MATCH_1 EQUAL 0 AND NOT CMAKE_MATCH_3)
       set(version "${VERSION}")
@@ -22,16 +28,24 @@ if(GIT_EXECUTABLE)
         string(APPEND version ".dirty")
       endif()
     endif()
-  else()
+  elseif(GIT_EXECUTABLE)
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} describe --always --dirty --abbrev=7
                     OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE described_result
                     ERROR_QUIET)
-    if(described_result EQUAL 0 AND described MATCHES "^([0-9a-f]+)(-dirty)?$")
-      set(version "${VERSION}-dev+g${CMAKE_MATCH_1}")
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-list --count HEAD
+                    OUTPUT_VARIABLE commits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(commits MATCHES "^[0-9]+$" AND described_result EQUAL 0 AND described MATCHES "^([0-9a-f]+)(-dirty)?$")
+      set(version "${VERSION}~dev+${commits}.g${CMAKE_MATCH_1}")
       if(CMAKE_MATCH_2)
         string(APPEND version ".dirty")
       endif()
     endif()
+  endif()
+else()
+  # A source archive (scripts/package) says the version it was made at.
+  file(STRINGS ${SOURCE_DIR}/.tarball-version version LIMIT_COUNT 1)
+  if(NOT version MATCHES "^${VERSION}([~+][0-9A-Za-z.+~]*)?$")
+    message(FATAL_ERROR "${SOURCE_DIR}/.tarball-version says '${version}', not a version of ${VERSION}")
   endif()
 endif()
 

@@ -6,9 +6,11 @@
 #                 Velorn.qdx
 #   test host     bin/velorn                       bin/velorn.exe
 #   headers       include/Velorn/uCSType, uDbl3D   the same
-#   CMake package lib/cmake/Velorn                 the same
+#   CMake package lib/x86_64-linux-gnu/cmake/Velorn lib/cmake/Velorn
 #   example       share/doc/velorn-dev/examples    examples
-#   README etc.   share/doc/velorn                 the top folder
+#   README etc.   share/doc/velorn (the Debian     the top folder
+#                 package: README, copyright and
+#                 changelog.gz only)
 #   manual page   share/man/man1/velorn.1.gz
 #   completions   share/bash-completion/completions/velorn,
 #                 share/zsh/vendor-completions/_velorn,
@@ -17,8 +19,11 @@
 #
 # Components: Velorn (the module, the test host and their documents),
 # Development (headers, CMake package, sample host; the package velorn-dev
-# on Debian, in the Velorn archive elsewhere) and Debug (the binaries' debug
-# information: the package velorn-dbgsym on Debian, the -debug archive).
+# on Debian, in the Velorn archive elsewhere), Debug (the binaries' debug
+# information: the package velorn-dbgsym on Debian, the -debug archive) and,
+# on Linux, Documents (the licence, the notices and the whole changelog as
+# they are, for the archive; the Debian packages carry them as copyright and
+# changelog.gz).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -29,19 +34,26 @@ if(WIN32)
   set(VELORN_DEV_COMPONENT Velorn)
 else()
   # The module is a plug-in, not a library others link: a folder of its own
-  # (multiarch where the system has it), outside the linker's paths.
+  # outside the linker's paths. It and the CMake package, which names its
+  # path, are for one architecture: both in the multiarch folder where the
+  # system has one.
   if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
-    set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/velorn)
+    set(VELORN_ARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE})
   else()
-    set(VELORN_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/velorn)
+    set(VELORN_ARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR})
   endif()
+  set(VELORN_MODULE_DESTINATION ${VELORN_ARCH_LIBDIR}/velorn)
   set(VELORN_DOC_DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn)
   set(VELORN_DEV_DOC_DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn-dev)
   set(VELORN_EXAMPLE_DESTINATION ${VELORN_DEV_DOC_DESTINATION}/examples)
   set(VELORN_DEV_COMPONENT Development)
 endif()
 set(VELORN_INCLUDE_DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Velorn)
-set(VELORN_PACKAGE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velorn)
+if(WIN32)
+  set(VELORN_PACKAGE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velorn)
+else()
+  set(VELORN_PACKAGE_DESTINATION ${VELORN_ARCH_LIBDIR}/cmake/Velorn)
+endif()
 
 # The installed test host finds the installed module by this path from its
 # own folder.
@@ -54,6 +66,16 @@ else()
   install(TARGETS velorn_module LIBRARY DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)
 endif()
 install(TARGETS velorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Velorn)
+if(NOT WIN32)
+  # Stripped binaries (the packages') lose the compilers' notes too, as
+  # Debian strips them.
+  foreach(file ${VELORN_MODULE_DESTINATION}/$<TARGET_FILE_NAME:velorn_module> ${CMAKE_INSTALL_BINDIR}/velorn)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT Velorn)
+  endforeach()
+endif()
 # The debug information of the installed binaries (the Debug component):
 # PDBs beside the binaries on Windows; elsewhere the binaries are stripped and
 # their debug information goes to the system's debug folder, where gdb finds
@@ -104,7 +126,7 @@ if(WIN32)
   add_custom_target(velorn_windows_texts ALL DEPENDS ${texts})
 else()
   install(FILES docs/README-package.md DESTINATION ${VELORN_DOC_DESTINATION} RENAME README.md COMPONENT Velorn)
-  install(FILES LICENSE THIRD-PARTY-NOTICES CHANGELOG.md DESTINATION ${VELORN_DOC_DESTINATION} COMPONENT Velorn)
+  install(FILES LICENSE THIRD-PARTY-NOTICES CHANGELOG.md DESTINATION ${VELORN_DOC_DESTINATION} COMPONENT Documents)
   # Debian's places: each package's copyright (the notices, machine-readable)
   # and changelog.gz in its own documents folder.
   set(debian_changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
@@ -113,14 +135,21 @@ else()
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${debian_changelog} -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake VERBATIM)
   add_custom_target(velorn_debian_changelog ALL DEPENDS ${debian_changelog})
-  foreach(pair "${VELORN_DOC_DESTINATION}|Velorn" "${VELORN_DEV_DOC_DESTINATION}|Development"
-               "${CMAKE_INSTALL_DATAROOTDIR}/doc/velorn-dbgsym|Debug")
+  foreach(pair "${VELORN_DOC_DESTINATION}|Velorn" "${VELORN_DEV_DOC_DESTINATION}|Development")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 folder)
     list(GET pair 1 component)
     install(FILES THIRD-PARTY-NOTICES DESTINATION ${folder} RENAME copyright COMPONENT ${component})
     install(FILES ${debian_changelog} DESTINATION ${folder} COMPONENT ${component})
   endforeach()
+  # velorn-dbgsym's documents are velorn's (it depends on the same version),
+  # by a link, as in Debian's own debug symbol packages.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+  file(CREATE_LINK velorn ${PROJECT_BINARY_DIR}/debian/velorn-dbgsym SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/velorn-dbgsym DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc COMPONENT Debug)
+  # The lintian tags that remain, each with the reason it is not mended.
+  install(FILES cmake/velorn.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME velorn COMPONENT Velorn)
   # The manual page, from the built host's own help (help2man).
   find_program(VELORN_HELP2MAN help2man)
   if(VELORN_HELP2MAN)
@@ -181,8 +210,13 @@ if(WIN32)
 else()
   set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_COMPONENTS_ALL Velorn Development Debug)
+  set(CPACK_COMPONENTS_ALL Velorn Development Debug Documents)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
+  # The packages' version is the build's (VelornVersion.h, read when CPack
+  # runs: VelornArchives.cmake), so that a build before the release sorts
+  # below it.
+  set(CPACK_VELORN_VERSION_HEADER ${VELORN_GENERATED}/VelornVersion.h)
+  set(CPACK_DEBIAN_PACKAGE_SOURCE velorn)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velorn.invalid/")
@@ -201,7 +235,6 @@ surface as OBJ, STL, PLY, glTF or 3MF meshes and pictures, checks settings
 files and shows the ring live in a web browser.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME velorn-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "velorn (= ${PROJECT_VERSION})")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "geometry plug-in Velorn - host interface and CMake package
 Velorn is a plug-in module for 3D host applications that generates a tube bent
 into a torus-knot ring.
@@ -211,13 +244,10 @@ headers of its interface, the CMake package (find_package(Velorn)) that names
 the installed module, and a minimal sample host in C.")
   set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME velorn-dbgsym)
   set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
-  set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "velorn (= ${PROJECT_VERSION})")
-  set(CPACK_COMPONENT_DEBUG_DESCRIPTION "debug symbols for velorn
-Velorn is a plug-in module for 3D host applications that generates a tube bent
-into a torus-knot ring.
-.
-This package holds the debug information of the module and of the test host
-velorn, which gdb finds by the binaries' build IDs.")
+  set(CPACK_COMPONENT_DEBUG_DESCRIPTION "debug symbols for velorn")
+  # The Debian fields CPack does not write: Multi-Arch, and the debug symbol
+  # package's Build-Ids and Auto-Built-Package.
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianFields.cmake)
   # The archive holds everything but the debug information, which has an
   # archive of its own (VelornArchives.cmake).
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/VelornArchives.cmake)

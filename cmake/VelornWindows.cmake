@@ -48,12 +48,17 @@ function(velorn_relative_to_link_folder path result)
   set(${result} ${relative} PARENT_SCOPE)
 endfunction()
 
-# Gives the linker a file of the sources (a module-definition file) by its
-# relative path; a change to it links the target again.
+# Gives the linker a file of the sources (a module-definition file) by a
+# path that is the same wherever the source and build folders lie: a copy in
+# the target's binary folder, named relative to the folder the linker runs
+# in; a change to it links the target again.
 function(velorn_link_relative target file)
-  velorn_relative_to_link_folder(${file} relative)
+  get_filename_component(name ${file} NAME)
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  configure_file(${file} ${copy} COPYONLY)
+  velorn_relative_to_link_folder(${copy} relative)
   target_link_options(${target} PRIVATE ${relative})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${copy})
 endfunction()
 
 function(velorn_pdb target)

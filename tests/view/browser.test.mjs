@@ -58,11 +58,15 @@ before(async () => {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  // No step has a deadline of its own: a busy or sanitized machine is slow,
+  // not wrong. CTest's timeout for the whole file, scaled to the build mode,
+  // is what stops a hang.
+  context.setDefaultTimeout(0);
   page = context.pages()[0] ?? await context.newPage();
   page.on('console', message => { if (message.type() === 'error') problems.push(message.text()); });
   page.on('pageerror', error => problems.push(error.message));
   page.on('requestfailed', request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-}, { timeout: 90000 });  // a server that never gives its address: said below, not a hang
+});
 
 after(async () => {
   if (server && !base) console.log(`velorn view gave no address; it said: ${JSON.stringify(server.said())}`);
@@ -74,7 +78,7 @@ after(async () => {
 // Opens the page at query and waits until it has drawn.
 async function open(query = '') {
   await page.goto(`${base}${query}`);
-  await page.waitForFunction(() => window.velornView?.draws > 0, null, { timeout: 30000 });
+  await page.waitForFunction(() => window.velornView?.draws > 0);
   return page.evaluate(() => window.velornView.last);
 }
 
@@ -836,9 +840,9 @@ test('a shortage of descriptors slows new clients and never spins',
     assert.equal(output.match(/cannot take a connection/g)?.length, 1, output);
     for (const socket of idle) socket.destroy();
     // It serves again once it has taken the closed connections off its
-    // queue, after its pause: a slow (sanitized) build may need a few tries.
+    // queue, after its pause: asked until it does, however slow the machine.
     let response;
-    for (let attempt = 0; attempt < 30 && !response; ++attempt) {
+    while (!response) {
       response = await fetch(new URL('/view.json', url)).catch(() => undefined);
       if (!response) await new Promise(resolve => setTimeout(resolve, 200));
     }

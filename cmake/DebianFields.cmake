@@ -1,0 +1,41 @@
+# Run by CPack after it has made the packages (CPACK_POST_BUILD_SCRIPTS):
+# writes into the Debian packages' control files the fields CPack cannot.
+#   velorn-dev     Multi-Arch: same (its files are the same on every
+#                  architecture, or in the architecture's own folder)
+#   velorn-dbgsym  Build-Ids (those of its debug files) and
+#                  Auto-Built-Package: debug-symbols, as Debian's own debug
+#                  symbol packages carry them
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  get_filename_component(name ${package} NAME_WE)
+  set(tree ${CPACK_TOPLEVEL_DIRECTORY}/debian-fields/${name})
+  file(REMOVE_RECURSE ${tree})
+  file(MAKE_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY}/debian-fields)
+  execute_process(COMMAND dpkg-deb --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
+  file(READ ${tree}/DEBIAN/control control)
+  string(REGEX MATCH "(^|\n)Package: ([^\n]*)" _ "${control}")
+  set(package_name ${CMAKE_MATCH_2})
+  set(fields "")
+  if(package_name STREQUAL "velorn-dev")
+    string(APPEND fields "Multi-Arch: same\n")
+  elseif(package_name STREQUAL "velorn-dbgsym")
+    file(GLOB debug_files RELATIVE ${tree}/usr/lib/debug/.build-id ${tree}/usr/lib/debug/.build-id/*/*.debug)
+    set(ids "")
+    foreach(file IN LISTS debug_files)
+      string(REGEX REPLACE "^([0-9a-f]+)/([0-9a-f]+)\\.debug$" "\\1\\2" id ${file})
+      list(APPEND ids ${id})
+    endforeach()
+    list(SORT ids)
+    list(JOIN ids " " ids)
+    string(APPEND fields "Auto-Built-Package: debug-symbols\nBuild-Ids: ${ids}\n")
+  endif()
+  if(fields STREQUAL "")
+    continue()
+  endif()
+  string(STRIP "${control}" control)
+  file(WRITE ${tree}/DEBIAN/control "${control}\n${fields}")
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${tree} ${package}
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
