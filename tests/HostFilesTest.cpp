@@ -431,6 +431,19 @@ TEST_F(HostFiles, InputFromAnythingReadable) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("66049"), std::string::npos) << r.Err;
 
+  // "--" ends the options, after options of every kind: a settings file
+  // whose name begins with "-".
+  Dir.Write("-dash.ini", Ring);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "-o", File("dash.obj"), "--", "-dash.ini"},
+        {"run", "--png", File("dash.png"), "-o", File("dash.obj"), "--", "-dash.ini"},
+        {"run", "-o", File("dash.obj"), "-o", File("dash.stl"), "--", "-dash.ini"}}) {
+    fs::remove(File("dash.obj"));
+    r = Shell("cd " + Quote(Dir.Path.string()) + " && " + Command(args));
+    EXPECT_EQ(r.Code, 0) << args[2] << r.Err;
+    EXPECT_EQ(Slurp(File("dash.obj")), Want) << args[2];
+  }
+
   // Bytes that are no UTF-8 in the names of the settings file and outputs.
   const std::string odd = File("ring-\xff\xfe-\xc3-\xed\xa0\x80.ini");
   Dir.Write(fs::path(odd).filename().string(), Ring);

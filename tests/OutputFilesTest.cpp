@@ -67,13 +67,17 @@ TEST_F(OutputFilesTest, OneFileIsOneOutput) {
   Dir.Write("settings.ini", "[Setup]\n");
   fs::create_hard_link(Dir.Path / "c/real.obj", Dir.Path / "hard.obj");
   const std::string base = Utf8(Dir.Path);
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  std::vector<std::pair<std::string, std::string>> cases = {
       {File("c/x.obj"), File("c/x.obj")},
       {File("c/x.obj"), base + "/./c/x.obj"},
       {File("c/x.obj"), base + "/a/../c/x.obj"},
       {File("c/real.obj"), File("hard.obj")},
       {File("c/x.obj"), File("settings.ini")},
   };
+#ifdef _WIN32
+  // Windows compares names without regard to case: one new file.
+  cases.push_back({File("c/new.obj"), File("c/NEW.obj")});
+#endif
   for (const auto& [first, second] : cases) {
     OutputFiles files;
     files.Keep(File("settings.ini"), "settings file");

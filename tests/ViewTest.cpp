@@ -225,11 +225,13 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
   EXPECT_EQ(site.Get("/view.json").Status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 
-  // A temporary folder removed by a cleaner is made again, under a new name.
+  // A temporary folder removed by a cleaner is made again, under a new name
+  // (Windows lets nobody remove it while it is held).
   const std::filesystem::path old = Folder.Path();
-  std::filesystem::remove_all(old);
+  std::error_code held;
+  std::filesystem::remove_all(old, held);
   EXPECT_EQ(site.Get("/mesh.stl?Columns=7").Status, 200);
-  EXPECT_NE(Folder.Path(), old);
+  EXPECT_NE(Folder.Path() == old, held.value() == 0);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 
   // The page itself loads whatever its address holds.
