@@ -1,10 +1,11 @@
 // Fuzzes the viewer's request handling as a connection drives it: arbitrary
 // bytes through Beast's parser with the viewer's limits, then the site's
-// routes with the built module behind them. Every input gets an answer, no
+// routes with the module behind them. Every input gets an answer, no
 // exception escapes, and every answer carries the guarding headers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <string_view>
 
 #include "host/files/TempFolder.h"
@@ -13,14 +14,12 @@
 #include "host/view/ViewSite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The module's own exports, built in, as the host calls them once loaded.
   static const LoadedModule module = [] {
-    LoadedModule loaded;
-    std::string error;
-    if (!loaded.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
-      std::fprintf(stderr, "fuzz: %s\n", error.c_str());
-      std::abort();
-    }
-    return loaded;
+    LoadedModule built;
+    built.Name = PluginNameKX7;
+    built.Exec = PluginExecKX7;
+    return built;
   }();
   static TempFolder folder("velorn-fuzz-view-");
   static ViewSite site(module, RingSettings{}, {}, folder);

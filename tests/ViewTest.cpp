@@ -355,6 +355,7 @@ TEST_F(Site, EveryRequestGetsAnAnswer) {
        "GET /view.json HTTP/1.1\r\nHost: evil.example\r\n" + host + "\r\n", 400},
       {"a foreign Host", "GET /view.json HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421},
       {"garbage", "GARBAGE\r\n\r\n", 400},
+      {"a request line past the limit", "GET /?" + std::string(9000, 'q') + " HTTP/1.1\r\n" + host + "\r\n", 414},
       {"a request cut short", "GET /view.json HTTP/1.1\r\nHo", 400},
   };
   for (const auto& c : cases) {

@@ -48,7 +48,7 @@ void ViewRequestParser::on_field_impl(http::field name, beast::string_view nameT
 ViewHttpResponse ReadFailureAnswer(const beast::error_code& ec, const ViewRequestParser& parser, std::string_view seen) {
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
     // Too long an address (the request line), too many headers or trailers.
-    if (!parser.got_some() && seen.find('\n') == std::string_view::npos)
+    if (!parser.is_header_done() && seen.substr(0, MaxHeaderBytes).find('\n') == std::string_view::npos)
       return Error(414, "the request line is longer than " + std::to_string(MaxHeaderBytes) + " bytes");
     return Error(431, HeadersTooLong());
   }
@@ -130,7 +130,7 @@ ViewHttpResponse AnswerBytes(std::string_view bytes, ViewSite& site, const ViewP
   }
   ViewHttpResponse response;
   if (ec) {
-    response = ReadFailureAnswer(ec, parser, bytes.substr(0, bytes.size() - rest.size()));
+    response = ReadFailureAnswer(ec, parser, bytes);
   } else {
     bool keepAlive = false;
     response = AnswerRequest(parser.get(), site, place, keepAlive);

@@ -46,7 +46,8 @@ struct ViewPlace {
 };
 
 // The answer to a request that could not be read (a 4xx), after which the
-// connection closes; seen is what the connection buffered.
+// connection closes; seen is what the connection buffered (a request line
+// longer than the header limit holds no line end there).
 ViewHttpResponse ReadFailureAnswer(const boost::beast::error_code& ec, const ViewRequestParser& parser,
                                    std::string_view seen);
 
