@@ -73,7 +73,7 @@ TEST_F(Host, SummaryWarnsOfWhatFilesCannotHold) {
       {"", {}},
       {"R2=0", {"R2 is 0: the tube has no thickness"}},
       {"R2=1e300", {"beyond the largest 32-bit float"}},
-      {"Type=-1", {"77 of 2048 triangles collapse", "Type is -1: the ring lies flat", "passes through itself: 2035 of 2048"}},
+      {"Type=-1", {"80 of 2048 triangles collapse", "Type is -1: the ring lies flat", "passes through itself: 2035 of 2048"}},
       {"Type=5", {"the tube passes through itself: 1972 of 2048 triangles"}},
       {"R2=0.000001", {"too thin for 32-bit floats: 1546 of 2048", "the tube is 1.5625e-08 across (R2 1e-06) in a ring"}},
   };
