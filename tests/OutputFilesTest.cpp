@@ -166,7 +166,9 @@ TEST(TempFolder, NeverUsesAFolderItDidNotMake) {
   folder.Remove(written);
   fs::rename(second, second.string() + "-moved");
   strangers(second);
-  EXPECT_EQ(Slurp(folder.WriteFile("three.ini", "three")), "three");
+  const fs::path third = folder.WriteFile("three.ini", "three");
+  EXPECT_EQ(Slurp(third), "three");
+  folder.Remove(third);
   EXPECT_TRUE(fs::is_empty(second));
   EXPECT_TRUE(fs::is_empty(second.string() + "-moved"));
   fs::remove(second);
