@@ -26,6 +26,8 @@ TEST_F(HostCheck, NamesWhatTheModuleDoesNotUse) {
       {"C", "", 1, {"Type:         missing, default 0\n", "the file is empty: every setting takes its default"}},
       {"C", " \r\n\t\n", 1, {"the file is empty"}},
       {"C", "[Setup]\nTw\x1bst=1\nR\xe2\x80\xaeR=2\n", 1, {"Tw\\x1bst is not read", "R\\u202eR is not read"}},
+      {"C", "[Setup]\nA\xd8\x9c" "B=1\nE\xc2\x85" "F=1\n\xc5\x9b=1\n", 1,
+       {"A\\u061cB is not read", "E\\u0085F is not read", "\n\xc5\x9b is not read"}},
       {"C", "[Setup]\nTwist=3\n", 1, {"Twist is not read; did you mean Twsit?", "Twsit:        missing, default 0\n"}},
       {"C", "[Setup]\ncolumns=4\nColums=5\nRadius=3\n", 1,
        {"Columns:      \"4\", used: 4\n", "Colums is not read; did you mean Columns?", "Radius is not read\n"}},
@@ -159,6 +161,16 @@ TEST_F(HostCheck, ExitCodesTellFindingsFromFailures) {
     Dir.Write("stdin.txt", c.input);
     const Result r = Shell(Command(c.args) + " <" + Quote(File("stdin.txt")));
     EXPECT_EQ(r.Code, c.code) << c.args.back() << "\n" << r.Err;
+  }
+  // A name's byte that an 8-bit terminal takes for a control is escaped.
+  const Result odd = Velorn({"check", File("no\x9b[31m.ini")});
+  EXPECT_EQ(odd.Code, 2);
+  EXPECT_NE(odd.Err.find("no\\x9b[31m.ini"), std::string::npos) << odd.Err;
+  // A report that cannot be written is no finding, for a clean file or not.
+  for (const char* file : {"clean.ini", "finding.ini"}) {
+    const Result r = Velorn({"check", File(file)}, "exec >/dev/full;");
+    EXPECT_EQ(r.Code, 2) << file << r.Err;
+    EXPECT_NE(r.Err.find("standard output"), std::string::npos) << r.Err;
   }
   const Result r = Shell("printf '' | " + Command({"run", "-"}));
   EXPECT_EQ(r.Code, 0);

@@ -184,6 +184,107 @@ TEST_F(HostFiles, UnprivilegedUserCannotReplaceWhatTheyCannotWrite) {
   EXPECT_TRUE(Leftovers(shared).empty());
 }
 
+// Another user who shares a sticky folder with root attacks root's run:
+// through a FIFO of theirs, swapped for a link while the run is busy, and
+// through a link used as a folder on the way. Nothing is written through
+// either, and a link is followed only as the kernel would follow it.
+TEST_F(HostFiles, UnprivilegedAttackerPlantsNoWrite) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const fs::path shared = Dir.Path / "shared";
+  fs::create_directory(shared);
+  chmod(shared.c_str(), 01777);
+  chmod(Dir.Path.c_str(), 0755);
+  fs::create_directory(Dir.Path / "only");
+  Dir.Write("only/secret.obj", "root's");
+  chmod(File("only").c_str(), 0700);
+  const std::string secret = File("only/secret.obj");
+
+  // Their FIFO is not written into; swapped for a link, nothing follows it.
+  ASSERT_EQ(Shell(nobody + "mkfifo " + Quote(File("shared/out.obj"))).Code, 0);
+  Result r = Velorn({"run", File("ring.ini"), "-o", File("shared/out.obj")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("belongs to another user (uid 65534)"), std::string::npos) << r.Err;
+  ASSERT_EQ(Shell(nobody + "sh -c 'rm " + Quote(File("shared/out.obj")) + " && ln -s " + Quote(secret) + " " +
+                  Quote(File("shared/out.obj")) + "'").Code, 0);
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/out.obj")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("another user (uid 65534) owns in the shared folder"), std::string::npos) << r.Err;
+
+  // A link of theirs as a folder on the way: for outputs, the settings file
+  // and the keep mask alike.
+  Dir.Write("only/ring.ini", Ring);
+  Dir.Write("only/mask.bin", std::string(257 * 257, '\0'));
+  ASSERT_EQ(Shell(nobody + "ln -s " + Quote(File("only")) + " " + Quote(File("shared/build"))).Code, 0);
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"run", File("ring.ini"), "-o", File("shared/build/secret.obj")},
+           {"run", File("ring.ini"), "--png", File("shared/build/secret.png")},
+           {"run", File("shared/build/ring.ini"), "-o", File("mine.obj")},
+           {"dump", File("ring.ini"), "--keep-mask", File("shared/build/mask.bin"), "-o", File("mine.bin")},
+       }) {
+    r = Velorn(args);
+    EXPECT_EQ(r.Code, 1) << args[2];
+    EXPECT_NE(r.Err.find("is a symbolic link " + File("shared/build") + " that another user (uid 65534) owns"),
+              std::string::npos)
+        << r.Err;
+  }
+  EXPECT_EQ(Slurp(secret), "root's");
+  EXPECT_FALSE(fs::exists(File("only/secret.png")));
+  EXPECT_FALSE(fs::exists(File("mine.obj")));
+  // Root's own link there, as the kernel has it, is followed.
+  fs::create_symlink(File("only"), shared / "root-build");
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/root-build/secret.obj")});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Slurp(secret), Want);
+  EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// A FIFO or device is written through the descriptor that was checked: a
+// FIFO swapped for a link while the run is busy (here with a large preview
+// picture) is never written through the link.
+TEST_F(HostFiles, AFifoSwappedForALinkIsNotFollowed) {
+  Dir.Write("victim.obj", "precious");
+  ASSERT_EQ(mkfifo(File("out.obj").c_str(), 0644), 0);
+  const std::string run = Command({"run", File("ring.ini"), "-o", File("out.obj"), "-o", File("other.stl"), "--png",
+                                   File("p.png"), "--size", "2048"});
+  // Once the second output is staged the first has been checked; then the
+  // FIFO goes aside (read, should the run already wait for a reader) and a
+  // link takes its name.
+  const Result r = Shell(run + " & host=$!; until ls -a " + Quote(Dir.Path.string()) +
+                         " | grep -q '^\\.velorn-'; do sleep 0.01; done; mv " + Quote(File("out.obj")) + " " +
+                         Quote(File("aside.fifo")) + "; ln -s " + Quote(File("victim.obj")) + " " +
+                         Quote(File("out.obj")) + "; cat " + Quote(File("aside.fifo")) + " >" +
+                         Quote(File("from-fifo")) + " & reader=$!; wait $host; code=$?; kill $reader 2>/dev/null; "
+                         "exit $code");
+  EXPECT_EQ(Slurp(File("victim.obj")), "precious") << r.Err;
+  if (r.Code == 0) {
+    EXPECT_EQ(Slurp(File("from-fifo")), Want) << "the run reached the FIFO first: it wrote the FIFO";
+  } else {
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("changed while the outputs were written"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(File("other.stl")));
+  }
+  EXPECT_TRUE(Leftovers(Dir.Path).empty());
+}
+
+// A working folder deeper than the system's longest path: the module still
+// reads the settings file it is handed, never the default ring instead.
+TEST_F(HostFiles, ADeepWorkingFolderReadsTheSettings) {
+  Dir.Write("default.ini", "");
+  ASSERT_EQ(Velorn({"run", File("default.ini"), "-o", File("default.obj")}).Code, 0);
+  ASSERT_NE(Slurp(File("default.obj")), Want);
+  const std::string segment(200, 'd');
+  const std::string deep = "cd " + Quote(Dir.Path.string()) + " && for i in $(seq 25); do mkdir -p " + segment +
+                           " && cd " + segment + " || exit 9; done && cp " + Quote(File("ring.ini")) + " . && ";
+  Result r = Shell(deep + Command({"run", "ring.ini", "-o", "-", "--format", "obj"}));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(r.Out == Want) << "the settings file's ring, not the default one";
+  r = Shell(deep + Command({"run", "ring.ini", "-o", "ring.obj"}) + " && cat ring.obj");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(r.Out.find(Want) != std::string::npos);
+}
+
 // Outputs are files, not names: one file named twice, or an input named as
 // an output, is refused before anything is written.
 TEST_F(HostFiles, OneFileIsOneOutput) {
@@ -329,6 +430,19 @@ TEST_F(HostFiles, InputFromAnythingReadable) {
   r = Velorn({"dump", ini, "--keep-mask", "/dev/zero", "-o", File("x.bin")});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("66049"), std::string::npos) << r.Err;
+
+  // "--" ends the options, after options of every kind: a settings file
+  // whose name begins with "-".
+  Dir.Write("-dash.ini", Ring);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "-o", File("dash.obj"), "--", "-dash.ini"},
+        {"run", "--png", File("dash.png"), "-o", File("dash.obj"), "--", "-dash.ini"},
+        {"run", "-o", File("dash.obj"), "-o", File("dash.stl"), "--", "-dash.ini"}}) {
+    fs::remove(File("dash.obj"));
+    r = Shell("cd " + Quote(Dir.Path.string()) + " && " + Command(args));
+    EXPECT_EQ(r.Code, 0) << args[2] << r.Err;
+    EXPECT_EQ(Slurp(File("dash.obj")), Want) << args[2];
+  }
 
   // Bytes that are no UTF-8 in the names of the settings file and outputs.
   const std::string odd = File("ring-\xff\xfe-\xc3-\xed\xa0\x80.ini");

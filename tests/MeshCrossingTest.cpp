@@ -1,5 +1,6 @@
 // Where the surface passes through itself, against a count of its own: every
-// pair of faces, intersected with exact constructions.
+// pair of faces, intersected with exact constructions; and which faces
+// collapse or turn over in 32-bit floats, against exact normals.
 #include <gtest/gtest.h>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/mesh/FaceOrientation.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/SelfIntersection.h"
 #include "tests/ReferenceRing.h"
@@ -122,6 +124,52 @@ TEST(MeshCrossings, OnlyWhereTheTubePassesThroughItself) {
     EXPECT_EQ(static_cast<int>(found.size()), c.Crossing);
     const std::string warning = SelfIntersectionCause(mesh, found);
     EXPECT_EQ(warning.empty(), c.Crossing == 0) << warning;
+  }
+}
+
+// Each face's fate in 32-bit floats is the one exact normals give: no area
+// before, or a positive product of the normals before and after.
+TEST(MeshCrossings, FacesInFloatsAsExactNormalsSay) {
+  auto with = [](auto change) {
+    RingSettings s;
+    change(s);
+    return s;
+  };
+  const struct {
+    const char* Name;
+    RingSettings S;
+    int Broken;  // faces with an area that lose it or turn over
+  } cases[] = {
+      {"defaults", {}, 0},
+      {"Type -1", with([](RingSettings& s) { s.Type = -1; }), 80},
+      {"R2 1e-6", with([](RingSettings& s) { s.R2 = 1e-6; }), -1},
+      {"R1 1e38", with([](RingSettings& s) { s.R1 = 1e38; }), 0},
+      {"Type 5, pentagon", with([](RingSettings& s) { s.Type = 5, s.Columns = 5, s.Twist = 1; }), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const reference::Grid r = reference::Ring(c.S);
+    const Mesh mesh = BuildMesh(Grid{r.N, r.M, r.Points}, c.S);
+    // Rounded before CGAL's exact numbers run: they may leave the rounding
+    // mode upward between their steps.
+    std::vector<Dbl3D> rounded;
+    for (const Dbl3D& v : mesh.Vertices)
+      rounded.push_back({static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)});
+    int broken = 0;
+    for (const auto& f : mesh.Faces) {
+      std::array<Dbl3D, 3> before, after;
+      for (int k = 0; k < 3; ++k) before[k] = mesh.Vertices[f[k]], after[k] = rounded[f[k]];
+      const auto normal = [](const std::array<Dbl3D, 3>& t) {
+        return CGAL::cross_product(ToPoint(t[1]) - ToPoint(t[0]), ToPoint(t[2]) - ToPoint(t[0]));
+      };
+      const Kernel::Vector_3 n = normal(before);
+      const FaceFate want = n == CGAL::NULL_VECTOR                                              ? FaceFate::NoArea
+                            : CGAL::sign(CGAL::scalar_product(n, normal(after))) == CGAL::POSITIVE ? FaceFate::Kept
+                                                                                                   : FaceFate::Collapsed;
+      EXPECT_EQ(FaceAfterMove(before, after), want);
+      broken += want == FaceFate::Collapsed;
+    }
+    if (c.Broken >= 0) EXPECT_EQ(broken, c.Broken);
   }
 }
 

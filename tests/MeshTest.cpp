@@ -215,15 +215,15 @@ TEST(MeshChecks, ConditionsAreNamed) {
       {"polygon, R2 0", lineRing, "R2 is 0: the tube has no thickness", "", "", "", false},
       {"R2 below any step", subnormal, "R2 is 9.99988867e-321: too small", "", "", "", false},
       {"Type -1, R1 0", pointRing, "Type is -1 and R1 is 0: every row is the same cross-section", "", "", "", false},
-      {"Type -1", flat, "", "", "77 of 2048 triangles collapse or turn over", "Type is -1: the ring lies flat", true},
+      {"Type -1", flat, "", "", "80 of 2048 triangles collapse or turn over", "Type is -1: the ring lies flat", true},
       {"Type -1, polygon", folded, "", "", "", "Type is -1: the ring lies flat", true},
       {"R2 1e300", huge, "", "beyond the largest 32-bit float", "", "", false},
       {"R2 1e-6", thin, "", "",
        "the tube is 1.5625e-08 across (R2 1e-06), too thin for 32-bit floats: 1546 of 2048 triangles collapse or "
        "turn over when rounded to 32-bit coordinates, whose steps are 5.96046448e-08 at 0.9921875",
        "the tube is 1.5625e-08 across (R2 1e-06) in a ring 1.69954468 wide", false},
-      {"R1 1e38", far, "", "", "the tube is 0.15625 across (R2 10), too thin for 32-bit floats: 32 of 64 triangles",
-       thinTube, true},
+      // The tube's side lies where 32-bit floats are fine: its triangles keep their side.
+      {"R1 1e38", far, "", "", "", thinTube, true},
       {"R1 1e6", wide, "", "", "", thinTube, true},
   };
   for (const Case& c : cases) {
@@ -250,7 +250,7 @@ TEST(MeshChecks, ConditionsAreNamed) {
       if (!format.IsMesh) continue;
       const bool fits = *c.NoTriangles == 0 && *c.Unholdable == 0 && (*c.Collapse == 0 || !format.Float32Points);
       EXPECT_EQ(MeshFileProblem(format, grid, mesh, c.S).empty(), fits) << format.Extension;
-      const bool warned = *c.NoTriangles == 0 && *c.Unholdable == 0 && *c.Collapse != 0 && format.Extension == "obj";
+      const bool warned = *c.NoTriangles == 0 && *c.Unholdable == 0 && *c.Collapse != 0 && format.Float32Readers;
       EXPECT_EQ(MeshFileWarning(format, grid, mesh, c.S).empty(), !warned) << format.Extension;
     }
     const MeshFormat& json = *FindMeshFormat("json");

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
 #include "host/common/Failure.h"
 #include "host/files/OutputFile.h"
+#include "host/files/TempFolder.h"
 #include "tests/TempDir.h"
 
 namespace {
@@ -61,13 +67,17 @@ TEST_F(OutputFilesTest, OneFileIsOneOutput) {
   Dir.Write("settings.ini", "[Setup]\n");
   fs::create_hard_link(Dir.Path / "c/real.obj", Dir.Path / "hard.obj");
   const std::string base = Utf8(Dir.Path);
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  std::vector<std::pair<std::string, std::string>> cases = {
       {File("c/x.obj"), File("c/x.obj")},
       {File("c/x.obj"), base + "/./c/x.obj"},
       {File("c/x.obj"), base + "/a/../c/x.obj"},
       {File("c/real.obj"), File("hard.obj")},
       {File("c/x.obj"), File("settings.ini")},
   };
+#ifdef _WIN32
+  // Windows compares names without regard to case: one new file.
+  cases.push_back({File("c/new.obj"), File("c/NEW.obj")});
+#endif
   for (const auto& [first, second] : cases) {
     OutputFiles files;
     files.Keep(File("settings.ini"), "settings file");
@@ -124,6 +134,45 @@ TEST_F(OutputFilesTest, AFailureAtTheLastStepPutsEveryFileBack) {
     EXPECT_FALSE(fs::exists(n)) << c.Name;
     EXPECT_EQ(Leftovers(dir.Path), 0u) << c.Name;
   }
+}
+
+// The temporary folder is its own: a folder of the same name that someone
+// else made after a cleaner took the first away, or swapped in for it, is
+// never written into.
+TEST(TempFolder, NeverUsesAFolderItDidNotMake) {
+  TempFolder folder("velorn-test-");
+  const fs::path first = folder.Path();
+  EXPECT_EQ(Slurp(folder.WriteFile("one.ini", "one")), "one");
+  const auto strangers = [&](const fs::path& at) {
+    fs::create_directory(at);
+    fs::permissions(at, fs::perms::all);
+#ifndef _WIN32
+    if (geteuid() == 0) EXPECT_EQ(chown(at.c_str(), 65534, 65534), 0);
+#endif
+  };
+  folder.Remove(first / "one.ini");
+  std::error_code ec;
+  fs::remove_all(first, ec);  // a cleaner
+  if (fs::exists(first)) GTEST_SKIP() << "the held folder cannot be removed here, which is the point";
+  strangers(first);
+  const fs::path written = folder.WriteFile("two.ini", "two");
+  EXPECT_EQ(Slurp(written), "two");
+  EXPECT_NE(folder.Path(), first);
+  EXPECT_TRUE(fs::is_empty(first)) << "nothing written into the stranger's folder";
+  fs::remove(first);
+
+  // Swapped: the folder renamed away and another put under its name.
+  const fs::path second = folder.Path();
+  folder.Remove(written);
+  fs::rename(second, second.string() + "-moved");
+  strangers(second);
+  const fs::path third = folder.WriteFile("three.ini", "three");
+  EXPECT_EQ(Slurp(third), "three");
+  folder.Remove(third);
+  EXPECT_TRUE(fs::is_empty(second));
+  EXPECT_TRUE(fs::is_empty(second.string() + "-moved"));
+  fs::remove(second);
+  fs::remove(second.string() + "-moved");
 }
 
 }  // namespace

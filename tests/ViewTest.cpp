@@ -5,6 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <cstdio>
+#include <vector>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <string>
 
@@ -15,6 +26,7 @@
 #include "host/files/TempFolder.h"
 #include "host/view/ViewGuards.h"
 #include "host/view/ViewQuery.h"
+#include "host/view/ViewRequest.h"
 #include "host/view/ViewSite.h"
 #include "settings/DecimalSeparator.h"
 #include "tests/TempDir.h"
@@ -256,11 +268,13 @@ TEST_F(Site, RefusesBadRequestsWithAReason) {
   EXPECT_EQ(site.Get("/view.json").Status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 
-  // A temporary folder removed by a cleaner is made again, under a new name.
+  // A temporary folder removed by a cleaner is made again, under a new name
+  // (Windows lets nobody remove it while it is held).
   const std::filesystem::path old = Folder.Path();
-  std::filesystem::remove_all(old);
+  std::error_code held;
+  std::filesystem::remove_all(old, held);
   EXPECT_EQ(site.Get("/mesh.stl?Columns=7").Status, 200);
-  EXPECT_NE(Folder.Path(), old);
+  EXPECT_NE(Folder.Path() == old, held.value() == 0);
   EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
 
   // The page itself loads whatever its address holds.
@@ -361,6 +375,120 @@ TEST_F(Site, OpensASettingsFileWithTheModulesReader) {
 
 // Only requests for this machine's own viewer are answered, so that a web
 // page cannot reach it through a name of its own (DNS rebinding).
+// Requests as they come over a connection, answered by the server's own
+// parser and routes: each one's trouble is a 4xx for it alone, never an
+// exception, whatever its trailers hold.
+TEST_F(Site, EveryRequestGetsAnAnswer) {
+  ViewSite site(Module, RingSettings{}, {}, Folder);
+  const ViewPlace place{"127.0.0.1", 8128};
+  const std::string host = "Host: 127.0.0.1:8128\r\n";
+  const std::string post = "POST /open.json HTTP/1.1\r\n" + host +
+                           "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "12\r\n[Setup]\nColumns=5\n\r\n0\r\n";
+  std::string manyTrailers;
+  for (int k = 0; k < 1000; ++k) manyTrailers += "X-" + std::to_string(k) + ": " + std::string(60, 't') + "\r\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int Status;
+  } cases[] = {
+      {"a plain GET", "GET /view.json HTTP/1.1\r\n" + host + "\r\n", 200},
+      {"a chunked POST with a small trailer", post + "X-Note: fine\r\n\r\n", 200},
+      {"one trailer field of 64 KiB", post + "X-Big: " + std::string(65536, 'x') + "\r\n\r\n", 431},
+      {"a thousand trailer fields", post + manyTrailers + "\r\n", 431},
+      {"trailers past the body limit",
+       "POST /open.json HTTP/1.1\r\n" + host +
+           "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\nf000\r\n" +
+           std::string(0xf000, ';') + "\r\n0\r\nX-A: " + std::string(4000, 'a') + "\r\nX-B: " +
+           std::string(4000, 'b') + "\r\n\r\n",
+       413},
+      {"headers past the limit", "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(9000, 'x') + "\r\n\r\n", 431},
+      {"two Host headers", "GET /view.json HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n", 400},
+      {"two Host headers, the foreign one first",
+       "GET /view.json HTTP/1.1\r\nHost: evil.example\r\n" + host + "\r\n", 400},
+      {"a foreign Host", "GET /view.json HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421},
+      {"garbage", "GARBAGE\r\n\r\n", 400},
+      {"a request line past the limit", "GET /?" + std::string(9000, 'q') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+      {"a request cut short", "GET /view.json HTTP/1.1\r\nHo", 400},
+  };
+  for (const auto& c : cases) {
+    ViewHttpResponse answer;
+    ASSERT_NO_THROW(answer = AnswerBytes(c.Bytes, site, place)) << c.Name;
+    EXPECT_EQ(answer.result_int(), static_cast<unsigned>(c.Status)) << c.Name << ": " << answer.body();
+    EXPECT_EQ(answer["X-Content-Type-Options"], "nosniff") << c.Name;
+  }
+}
+
+#ifndef _WIN32
+// `velorn view` as a process on a free port, with a descriptor limit.
+class LiveView {
+ public:
+  explicit LiveView(int descriptors) {
+    const std::string command = "ulimit -n " + std::to_string(descriptors) + " && echo $$ && exec '" VELORN_HOST
+                                "' view --port 0 </dev/null 2>&1";
+    Out = popen(command.c_str(), "r");
+    char line[256];
+    if (Out != nullptr && std::fgets(line, sizeof line, Out) != nullptr) Pid = std::atoi(line);
+    while (Out != nullptr && Port == 0 && std::fgets(line, sizeof line, Out) != nullptr)
+      if (const char* at = std::strstr(line, "http://127.0.0.1:"); at != nullptr) Port = std::atoi(at + 17);
+  }
+  ~LiveView() {
+    if (Pid > 0) kill(Pid, SIGTERM);
+    if (Out != nullptr) pclose(Out);
+  }
+  // A new connection, and what was sent on it.
+  int Connect(const std::string& bytes = "") const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(Port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "connect";
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    return fd;
+  }
+  // Everything the server says on fd until it closes the connection.
+  static std::string Answer(int fd) {
+    std::string answer;
+    char piece[4096];
+    for (ssize_t n; (n = recv(fd, piece, sizeof piece, 0)) > 0;) answer.append(piece, static_cast<size_t>(n));
+    close(fd);
+    return answer;
+  }
+  std::string Request(const std::string& target) const {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\nConnection: close\r\n\r\n";
+  }
+  int Port = 0;
+
+ private:
+  FILE* Out = nullptr;
+  int Pid = 0;
+};
+
+// On a real connection: a request that breaks the parser's limits ends
+// that connection, not the server; with few descriptors, clients that hold
+// a connection without a request give way to one with a request.
+TEST(LiveView, NoRequestStopsTheServer) {
+  const LiveView view(64);
+  ASSERT_NE(view.Port, 0);
+  const std::string big = "POST /open.json HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(view.Port) +
+                          "\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "0\r\nX-Big: " + std::string(65536, 'x') + "\r\n\r\n";
+  EXPECT_EQ(LiveView::Answer(view.Connect(big)).substr(0, 12), "HTTP/1.1 431");
+  EXPECT_EQ(LiveView::Answer(view.Connect(view.Request("/view.json"))).substr(0, 12), "HTTP/1.1 200");
+
+  std::vector<int> idle;
+  for (int k = 0; k < 80; ++k) idle.push_back(view.Connect("GET / HTTP/1.1\r\n"));
+  EXPECT_EQ(LiveView::Answer(view.Connect(view.Request("/view.json"))).substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(LiveView::Answer(idle.front()), "") << "the oldest half request gave way";
+  for (size_t k = 1; k < idle.size(); ++k) close(idle[k]);
+}
+#endif
+
 TEST(ViewGuards, AnswersOnlyItsOwnHost) {
   const struct {
     const char* Host;

@@ -182,7 +182,9 @@ CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
   files(Run->add_option("-o,--output", RunArgs.Outputs,
                         "a mesh file to write (repeatable), by its extension (" + MeshFormatNames() + ")" +
                             "; - for standard output, with --format")
-            ->option_text("OUT"),
+            ->option_text("OUT")
+            // One name for each -o, so that "--" still ends the options after one.
+            ->allow_extra_args(false),
         "");
   std::vector<std::string> formats;
   for (const MeshFormat& f : MeshFormats()) formats.emplace_back(f.Extension);
@@ -368,7 +370,8 @@ int VelornMain(int argc, char** argv) {
   }
   if (!StandardOutputFlushed()) {
     std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
-    return ExitFailed.Code;
+    // For check, 1 says "findings": a report that could not be written is not one.
+    return line.Given() == line.Check ? CheckUnreadable : ExitFailed.Code;
   }
   return code;
 }

@@ -15,6 +15,6 @@ inline constexpr ExitStatus ExitFailed{1, "it failed: one line on stderr names w
                                        "findings: a key not used as written, or a surface that is not sound"};
 inline constexpr ExitStatus ExitMistake{2, "a mistake on the command line: one line naming the option and what "
                                            "it accepts, with the usage",
-                                        "a mistake on the command line, or a settings file it cannot read"};
+                                        "a mistake on the command line, a settings file it cannot read, or a report it cannot write"};
 
 inline constexpr ExitStatus ExitStatuses[] = {ExitDone, ExitFailed, ExitMistake};

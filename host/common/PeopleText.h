@@ -18,46 +18,55 @@ inline std::string NumberText(double v) {
   return text;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of text, and
+// its code point; 0 when the first byte begins none.
+inline size_t Utf8Sequence(std::string_view text, unsigned& code) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned lead = byte(0);
+  const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  code = length == 1 ? lead : lead & (0x7f >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xc0) != 0x80) return 0;
+    code = code << 6 | (byte(k) & 0x3f);
+  }
+  const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
 // text with the C0 and C1 controls, DEL and the Unicode direction controls
-// (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written as escapes
-// ("\n", "\x1b", "\u202e"); every other byte, UTF-8 or not, as it is.
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written as
+// escapes ("\n", "\x1b", "\u202e"); a byte of no UTF-8 sequence that an
+// 8-bit terminal takes as a C1 control (0x80 to 0x9f) as "\x9b"; every other
+// byte, UTF-8 or not, as it is.
 inline std::string Printable(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (size_t k = 0; k < text.size(); ++k) {
+  for (size_t k = 0; k < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
+    unsigned code = 0;
+    const size_t length = Utf8Sequence(text.substr(k), code);
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
     } else if (c == '\r') {
       out += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20 || c == 0x7f || (length == 0 && c >= 0x80 && c <= 0x9f)) {
       out += "\\x";
       out += Hex[c >> 4];
       out += Hex[c & 15];
-    } else if (c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[k + 1]) <= 0x9f) {
-      const unsigned char c1 = static_cast<unsigned char>(text[++k]);
-      out += "\\u00";
-      out += Hex[c1 >> 4];
-      out += Hex[c1 & 15];
-    } else if (c == 0xe2 && k + 2 < text.size()) {
-      const unsigned char b1 = static_cast<unsigned char>(text[k + 1]), b2 = static_cast<unsigned char>(text[k + 2]);
-      const unsigned code = 0x2000u | ((b1 & 0x3fu) << 6) | (b2 & 0x3fu);
-      const bool continuation = (b1 & 0xc0) == 0x80 && (b2 & 0xc0) == 0x80;
-      if (continuation && (code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
-                           (code >= 0x2066 && code <= 0x2069))) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(code >> shift) & 15];
-        k += 2;
-      } else {
-        out += static_cast<char>(c);
-      }
+    } else if (length > 1 && ((code >= 0x80 && code <= 0x9f) || code == 0x61c || code == 0x200e || code == 0x200f ||
+                              (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069))) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(code >> shift) & 15];
     } else {
-      out += static_cast<char>(c);
+      out.append(text.substr(k, length == 0 ? 1 : length));
     }
+    k += length == 0 ? 1 : length;
   }
   return out;
 }

@@ -9,12 +9,16 @@
 // - Outputs are files, not names: two outputs that are one file (by a
 //   symlink, "./", "..", a hard link) are refused, and so is an output that
 //   is one of the command's inputs (see Keep).
-// - A symlink is followed as the system lets the user follow it: in a
-//   folder that is sticky and writable by everyone (such as /tmp), only a
-//   link the user owns, or the folder's owner owns; any other is refused.
-//   Its final target is replaced, beside that target.
+// - A symlink, on the way or at the end, is followed as the system lets the
+//   user follow it (PathWalk.h): in a folder that is sticky and writable by
+//   everyone (such as /tmp), only a link the user owns, or the folder's
+//   owner owns; any other is refused. Its final target is replaced, beside
+//   that target. Each folder is held by a descriptor from then on, so a
+//   link planted later changes nothing.
 // - A target that is not a regular file (a device, a FIFO) is written in
-//   place, never replaced. A directory is no target.
+//   place, never replaced, through a descriptor opened without following a
+//   link and checked to be the file that was checked; in a shared folder,
+//   only one the user or the folder's owner owns. A directory is no target.
 // - A file is replaced only by a user who could open it for writing, and
 //   who may remove it from its folder: in a sticky folder, its owner or the
 //   folder's. The replacement is made in the target's folder, which the
@@ -69,11 +73,15 @@ class OutputFiles {
     std::string Temporary;  // empty when written in place or to standard output
     std::string Backup;     // the replaced file, kept beside it while committing
     std::string Bytes;      // kept only until written
+    std::string Place;      // the folder and name it takes: equal places are one file
     Identity File;          // of the existing target
     bool Exists = false;
     bool InPlace = false;   // a device or FIFO, written, not replaced
     bool Stdout = false;
-    ~Pending();             // removes the temporary file, if any
+    struct System;          // the platform's hold on the target (its folder, a descriptor)
+    std::unique_ptr<System> Os;
+    Pending();
+    ~Pending();             // removes the temporary file and the kept old file, if any
   };
 
   struct Input {
@@ -88,6 +96,26 @@ class OutputFiles {
   std::vector<std::unique_ptr<Pending>> Items;
   std::vector<Input> Inputs;
 };
+
+// What each platform gives the transaction (OutputFilePosix.cpp,
+// OutputFileWin.cpp); OutputFile.cpp commits over these.
+namespace output_platform {
+// Writes bytes to standard output, or throws a Failure.
+void WriteStandardOutput(const std::string& bytes);
+// Writes a device or FIFO through the descriptor or handle that was checked,
+// or throws a Failure.
+void WriteInPlace(OutputFiles::Pending& item);
+// Whether a target to be replaced is still the file that was checked,
+// unchanged, or still absent.
+bool StillAsChecked(const OutputFiles::Pending& item);
+// Puts the temporary file in place, the old file kept as item.Backup.
+// Returns "" or why not; then the target is as it was, unless item.Backup
+// still names where the old file's bytes are kept.
+std::string PutInPlace(OutputFiles::Pending& item);
+// Takes back what PutInPlace did: the old file back, or the new one gone.
+// Returns false when the old file stays under item.Backup.
+bool PutBack(OutputFiles::Pending& item);
+}  // namespace output_platform
 
 // Writes one output on its own: Add and Commit.
 void WriteOutput(const std::string& path, std::string bytes);

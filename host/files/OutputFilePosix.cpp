@@ -1,19 +1,34 @@
+// Posix: every output's folder is held by a descriptor from the moment its
+// path is walked (PathWalk.h); the temporary file, the kept old file and
+// the replacement are names in that folder, never a path looked up again.
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "host/common/Failure.h"
+#include "host/common/SystemError.h"
 #include "host/files/OutputFile.h"
+#include "host/files/PathWalk.h"
 #include "host/files/RandomName.h"
 #include "host/files/TemporaryFiles.h"
+
+struct OutputFiles::Pending::System {
+  HeldFd Folder;
+  struct stat FolderStat {};
+  std::string Name, TemporaryName, BackupName;
+  std::string FolderShown;
+  bool Magic = false;
+  // A device or FIFO: the descriptor it is written through; a FIFO that had
+  // no reader when checked is opened at the commit and must be the same.
+  HeldFd Fd;
+  struct stat Checked {};
+};
 
 namespace {
 
@@ -22,19 +37,7 @@ namespace {
 }
 
 [[noreturn]] void FailErrno(const std::string& path, const std::string& what, int error) {
-  Fail(path, what + ": " + std::strerror(error));
-}
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  Fail(path, what + ": " + ErrnoText(error));
 }
 
 OutputFiles::Identity IdentityOf(const struct stat& st) {
@@ -42,43 +45,7 @@ OutputFiles::Identity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true, changed ^ (uint64_t{st.st_mode & S_IFMT} << 48)};
 }
 
-// Whether a folder is shared as /tmp is: sticky and writable by everyone.
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
-
-// The file a path finally names, its folder made canonical: symlinks
-// followed as the system would follow them for this user, each relative
-// one from its own folder. A dangling link names the file it points at.
-std::string Resolve(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    const std::string name = BaseName(current);
-    if (name.empty() || name == "." || name == "..") Fail(path, "names a folder, not a file");
-    struct stat st {};
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      char canonical[PATH_MAX];
-      const std::string folder = Folder(current);
-      if (realpath(folder.c_str(), canonical) == nullptr) FailErrno(path, "its folder " + folder + " cannot be reached", errno);
-      const std::string base = canonical;
-      return (base == "/" ? "" : base) + "/" + name;
-    }
-    // The system's protection of links in shared folders, applied to the
-    // user's own writes too: a link there that another user planted is
-    // never followed.
-    struct stat folder {};
-    if (stat(Folder(current).c_str(), &folder) == 0 && SharedFolder(folder) && st.st_uid != geteuid() &&
-        st.st_uid != folder.st_uid)
-      Fail(path, "is a symbolic link " + current + " that another user (uid " + std::to_string(st.st_uid) +
-                     ") owns in the shared folder " + Folder(current) +
-                     "; such links are not followed, as the system would not follow them");
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-    if (n < 0) FailErrno(path, "the symbolic link " + current + " cannot be read", errno);
-    target.resize(static_cast<size_t>(n));
-    if (target.empty()) Fail(path, "is an empty symbolic link");
-    current = target.front() == '/' ? target : Folder(current) + "/" + target;
-  }
-  Fail(path, "cannot be written: too many levels of symbolic links");
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -90,55 +57,75 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A short name no other file has, in folder: ".velorn-" and six letters.
-std::string TemporaryName(const std::string& folder) {
-  return (folder == "/" ? "" : folder) + "/.velorn-" + RandomName(6);
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// rename, and for a target that must be new, never over a file another
+// A short name no other file has: ".velorn-" and six letters.
+std::string TemporaryName() { return ".velorn-" + RandomName(6); }
+
+// renameat, and for a target that must be new, never over a file another
 // program made meanwhile (where the file system can tell).
-int Rename(const std::string& from, const std::string& to, bool mustBeNew) {
+int Rename(int folder, const std::string& from, const std::string& to, bool mustBeNew) {
 #ifdef RENAME_NOREPLACE
   if (mustBeNew) {
-    const int done = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    const int done = renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE);
     if (done == 0 || (errno != EINVAL && errno != ENOSYS)) return done;
   }
 #else
   (void)mustBeNew;
 #endif
-  return rename(from.c_str(), to.c_str());
+  return renameat(folder, from.c_str(), folder, to.c_str());
 }
 
-// Why the user may not replace an existing file, or "".
-std::string Unreplaceable(const std::string& target, const struct stat& file) {
-  // Only a user who could write the file may replace it.
-  const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (probe < 0) return std::string("cannot be replaced: ") + std::strerror(errno);
-  close(probe);
-  // In a sticky folder only the file's owner or the folder's may remove it.
-  const std::string folder = Folder(target);
+// Why the user may not write into a device or FIFO of another user in a
+// shared folder, or "": the system refuses such a FIFO or file to the shell's
+// ">" there, root included.
+std::string InPlaceRefusal(const struct stat& file, const OutputFiles::Pending::System& os) {
+  if (os.Magic || !SharedFolder(os.FolderStat) || file.st_uid == geteuid() || file.st_uid == os.FolderStat.st_uid)
+    return "";
+  return "cannot be written: it belongs to another user (uid " + std::to_string(file.st_uid) +
+         ") in the shared folder " + os.FolderShown + ", where only its owner's or the folder's owner's is written";
+}
+
+// Opens the device or FIFO that stands at the name, checked before: never a
+// link, and the same file.
+int OpenChecked(const OutputFiles::Pending::System& os, bool block) {
+  const int fd = openat(os.Folder.Get(), os.Name.c_str(),
+                        O_WRONLY | O_CLOEXEC | O_NOCTTY | (block ? 0 : O_NONBLOCK) | (os.Magic ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
   struct stat st {};
-  if (stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) && geteuid() != 0 && file.st_uid != geteuid() &&
-      st.st_uid != geteuid())
-    return "cannot be replaced: it belongs to another user (uid " + std::to_string(file.st_uid) +
-           ") in the sticky folder " + folder + ", where only its owner or the folder's may replace it";
-  return "";
+  if (fstat(fd, &st) != 0 || st.st_dev != os.Checked.st_dev || st.st_ino != os.Checked.st_ino) {
+    close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
 
+OutputFiles::Pending::Pending() = default;
+
 OutputFiles::Pending::~Pending() {
+  if (!Os) return;
   if (!Temporary.empty()) {
-    unlink(Temporary.c_str());
+    unlinkat(Os->Folder.Get(), Os->TemporaryName.c_str(), 0);
     ForgetTemporaryFile(Temporary);
   }
-  if (!Backup.empty()) unlink(Backup.c_str());
+  if (!Backup.empty()) unlinkat(Os->Folder.Get(), Os->BackupName.c_str(), 0);
 }
 
 void OutputFiles::Keep(const std::string& path, const std::string& what) {
-  struct stat st {};
-  if (path == "-" || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  Inputs.push_back({path, what, IdentityOf(st)});
+  if (path == "-") return;
+  try {
+    const HeldFd fd(OpenWalked(path, what, O_PATH));
+    struct stat st {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    Inputs.push_back({path, what, IdentityOf(st)});
+  } catch (const Failure&) {
+    // An input that cannot be reached is said where it is read.
+  }
 }
 
 void OutputFiles::Add(const std::string& path, std::string bytes) {
@@ -149,43 +136,75 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
     return;
   }
   if (path.empty()) Fail("''", "an empty file name");
-  item->Target = Resolve(path);
+  item->Os = std::make_unique<Pending::System>();
+  Pending::System& os = *item->Os;
+  {
+    WalkedName walked = WalkPath(path, "output " + path);
+    os.Folder = std::move(walked.Folder);
+    os.FolderStat = walked.FolderStat;
+    os.Name = walked.Name;
+    os.Magic = walked.Magic;
+    item->Target = walked.Shown;
+    const size_t slash = walked.Shown.find_last_of('/');
+    os.FolderShown = slash == std::string::npos ? "." : slash == 0 ? "/" : walked.Shown.substr(0, slash);
+  }
+  item->Place = std::to_string(os.FolderStat.st_dev) + ":" + std::to_string(os.FolderStat.st_ino) + "/" + os.Name;
 
+  // What stands at the name now, checked on a descriptor of it: written
+  // into in place (a device, a FIFO), or replaced (a file).
   struct stat existing {};
-  item->Exists = stat(item->Target.c_str(), &existing) == 0;
-  if (!item->Exists && errno != ENOENT) FailErrno(path, "cannot be written", errno);
-  if (item->Exists && S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
+  os.Fd = HeldFd(openat(os.Folder.Get(), os.Name.c_str(),
+                        O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (os.Magic ? 0 : O_NOFOLLOW)));
+  const int openError = errno;
+  if (os.Fd.Get() >= 0) {
+    item->Exists = fstat(os.Fd.Get(), &existing) == 0;
+    if (!item->Exists) FailErrno(path, "cannot be written", errno);
+  } else if (fstatat(os.Folder.Get(), os.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    item->Exists = true;
+    if (S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
+    if (S_ISLNK(existing.st_mode)) Fail(path, "became a symbolic link while it was checked");
+    if (!(S_ISFIFO(existing.st_mode) && openError == ENXIO))
+      FailErrno(path, S_ISREG(existing.st_mode) ? "cannot be replaced" : "cannot be written", openError);
+    // A FIFO nobody reads yet: opened at the commit, when it must be this one.
+  } else if (errno != ENOENT) {
+    FailErrno(path, "cannot be written", errno);
+  }
   if (item->Exists) item->File = IdentityOf(existing);
+  os.Checked = existing;
   CheckDistinct(*item);
   if (item->Exists && !S_ISREG(existing.st_mode)) {
-    // Devices and FIFOs are written, never replaced.
+    if (const std::string why = InPlaceRefusal(existing, os); !why.empty()) Fail(path, why);
+    if (os.Fd.Get() >= 0) fcntl(os.Fd.Get(), F_SETFL, fcntl(os.Fd.Get(), F_GETFL) & ~O_NONBLOCK);
     item->InPlace = true;
     item->Bytes = std::move(bytes);
     Items.push_back(std::move(item));
     return;
   }
-  if (item->Exists)
-    if (const std::string why = Unreplaceable(item->Target, existing); !why.empty()) Fail(path, why);
+  // A file is replaced, not written: its descriptor only showed the user
+  // could write it.
+  os.Fd = HeldFd();
+  // In a sticky folder only the file's owner or the folder's may remove it.
+  if (item->Exists && (os.FolderStat.st_mode & S_ISVTX) && geteuid() != 0 && existing.st_uid != geteuid() &&
+      os.FolderStat.st_uid != geteuid())
+    Fail(path, "cannot be replaced: it belongs to another user (uid " + std::to_string(existing.st_uid) +
+                   ") in the sticky folder " + os.FolderShown + ", where only its owner or the folder's may replace it");
 
-  const std::string folder = Folder(item->Target);
   int fd = -1;
   {
     const SignalBlock block;  // no signal between creating and registering
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-      item->Temporary = TemporaryName(folder);
+      os.TemporaryName = TemporaryName();
       // A new file: 0666 less the umask, as the open call applies it.
-      fd = open(item->Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                item->Exists ? 0600 : 0666);
+      fd = openat(os.Folder.Get(), os.TemporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                  item->Exists ? 0600 : 0666);
       if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-      const int error = errno;
-      item->Temporary.clear();
+    if (fd < 0)
       FailErrno(path,
-                "cannot be written: the new file is made beside it, in " + folder +
+                "cannot be written: the new file is made beside it, in " + os.FolderShown +
                     ", and renamed into place, so that folder must be writable",
-                error);
-    }
+                errno);
+    item->Temporary = InFolder(os.FolderShown, os.TemporaryName);
     RegisterTemporaryFile(item->Temporary);
   }
   bool written = WriteAll(fd, bytes);
@@ -206,94 +225,73 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   if (!written) FailErrno(path, "cannot be written", error);
 }
 
-void OutputFiles::Commit() {
-  // What cannot be taken back goes first, so that a failure there still
-  // leaves every replaced file as it was.
-  for (const auto& item : Items) {
-    if (item->Stdout) {
-      std::fflush(stdout);
-      if (!WriteAll(STDOUT_FILENO, item->Bytes)) Fail("-", std::string("standard output: ") + std::strerror(errno));
-    } else if (item->InPlace) {
-      const int fd = open(item->Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) FailErrno(item->Path, "cannot be written", errno);
-      bool written = WriteAll(fd, item->Bytes);
-      int error = errno;
-      if (close(fd) != 0 && written) written = false, error = errno;
-      if (!written) FailErrno(item->Path, "cannot be written", error);
-    }
-    item->Bytes.clear();
-  }
+namespace output_platform {
 
-  // The replacements and their undoing are not cut short by a signal.
-  const SignalBlock block;
-  // Each target is still what was checked: the same file, unchanged, or
-  // none.
-  for (const auto& item : Items) {
-    if (item->Temporary.empty() || !item->Exists) continue;
-    struct stat now {};
-    const bool same = stat(item->Target.c_str(), &now) == 0 && IdentityOf(now) == item->File &&
-                      IdentityOf(now).Version == item->File.Version;
-    if (!same) Fail(item->Path, "changed while the outputs were written; no file was replaced");
-  }
-  // Each replaced file is kept by a second name until all are in place.
-  // Where no hard link can be made, the file itself is renamed aside.
-  std::vector<bool> renameAside(Items.size(), false);
-  for (size_t k = 0; k < Items.size(); ++k) {
-    Pending& item = *Items[k];
-    if (item.Temporary.empty() || !item.Exists) continue;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string backup = TemporaryName(Folder(item.Target));
-      if (link(item.Target.c_str(), backup.c_str()) == 0) {
-        item.Backup = backup;
-        break;
-      }
-      if (errno != EEXIST) {
-        renameAside[k] = true;
-        break;
-      }
-    }
-  }
-  size_t placed = 0;
-  std::string failure;
-  for (; placed < Items.size(); ++placed) {
-    Pending& item = *Items[placed];
-    if (item.Temporary.empty()) continue;
-    if (renameAside[placed]) {
-      const std::string aside = TemporaryName(Folder(item.Target));
-      if (rename(item.Target.c_str(), aside.c_str()) != 0) {
-        failure = std::string("cannot be replaced: ") + std::strerror(errno);
-        break;
-      }
-      item.Backup = aside;
-    }
-    if (Rename(item.Temporary, item.Target, !item.Exists) != 0) {
-      failure = errno == EEXIST ? "was made by another program while the outputs were written"
-                                : std::string("cannot be put in place: ") + std::strerror(errno);
-      if (renameAside[placed] && rename(item.Backup.c_str(), item.Target.c_str()) == 0) item.Backup.clear();
-      break;
-    }
-    ForgetTemporaryFile(item.Temporary);
-    item.Temporary.clear();
-  }
-  if (!failure.empty()) {
-    // Every target as it was: the kept files back, the new ones gone.
-    std::string lost;
-    for (size_t k = 0; k < placed; ++k) {
-      Pending& item = *Items[k];
-      if (item.Stdout || item.InPlace) continue;
-      if (item.Backup.empty()) {
-        unlink(item.Target.c_str());
-      } else if (rename(item.Backup.c_str(), item.Target.c_str()) != 0) {
-        // Never lost: the old file stays under its second name.
-        lost += "; the old " + item.Target + " is kept as " + item.Backup;
-      }
-      item.Backup.clear();
-    }
-    if (renameAside[placed] && !Items[placed]->Backup.empty()) {
-      lost += "; the old " + Items[placed]->Target + " is kept as " + Items[placed]->Backup;
-      Items[placed]->Backup.clear();
-    }
-    Fail(Items[placed]->Path, failure + (lost.empty() ? "; no file was replaced" : lost));
-  }
-  Items.clear();  // and with them the kept files
+void WriteStandardOutput(const std::string& bytes) {
+  std::fflush(stdout);
+  if (!WriteAll(STDOUT_FILENO, bytes)) Fail("-", "standard output: " + ErrnoText(errno));
 }
+
+void WriteInPlace(OutputFiles::Pending& item) {
+  OutputFiles::Pending::System& os = *item.Os;
+  if (os.Fd.Get() < 0) {
+    os.Fd = HeldFd(OpenChecked(os, true));
+    if (os.Fd.Get() < 0) {
+      if (errno == ESTALE || errno == ELOOP) Fail(item.Path, "changed while the outputs were written; no file was replaced");
+      FailErrno(item.Path, "cannot be written", errno);
+    }
+  }
+  bool written = WriteAll(os.Fd.Get(), item.Bytes);
+  int error = errno;
+  if (close(os.Fd.Release()) != 0 && written) written = false, error = errno;
+  if (!written) FailErrno(item.Path, "cannot be written", error);
+}
+
+bool StillAsChecked(const OutputFiles::Pending& item) {
+  struct stat now {};
+  if (fstatat(item.Os->Folder.Get(), item.Os->Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    return !item.Exists && errno == ENOENT;
+  return item.Exists && IdentityOf(now) == item.File && IdentityOf(now).Version == item.File.Version;
+}
+
+std::string PutInPlace(OutputFiles::Pending& item) {
+  OutputFiles::Pending::System& os = *item.Os;
+  const int folder = os.Folder.Get();
+  bool aside = false;
+  if (item.Exists) {
+    // The old file is kept by a second name until all are in place; where
+    // no hard link can be made, the file itself is renamed aside.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string backup = TemporaryName();
+      if (linkat(folder, os.Name.c_str(), folder, backup.c_str(), 0) == 0 ||
+          (errno != EEXIST && (aside = renameat(folder, os.Name.c_str(), folder, backup.c_str()) == 0))) {
+        os.BackupName = backup;
+        item.Backup = InFolder(os.FolderShown, backup);
+        break;
+      }
+      if (errno != EEXIST) return "cannot be replaced: " + ErrnoText(errno);
+    }
+    if (item.Backup.empty()) return "cannot be replaced: no free name for the old file";
+  }
+  if (Rename(folder, os.TemporaryName, os.Name, !item.Exists) != 0) {
+    const int error = errno;
+    if (aside && renameat(folder, os.BackupName.c_str(), folder, os.Name.c_str()) == 0) item.Backup.clear();
+    else if (!aside && item.Exists) unlinkat(folder, os.BackupName.c_str(), 0), item.Backup.clear();
+    return error == EEXIST ? "was made by another program while the outputs were written"
+                           : "cannot be put in place: " + ErrnoText(error);
+  }
+  ForgetTemporaryFile(item.Temporary);
+  item.Temporary.clear();
+  return "";
+}
+
+bool PutBack(OutputFiles::Pending& item) {
+  const OutputFiles::Pending::System& os = *item.Os;
+  if (item.Backup.empty()) {
+    unlinkat(os.Folder.Get(), os.Name.c_str(), 0);
+    return true;
+  }
+  return renameat(os.Folder.Get(), os.BackupName.c_str(), os.Folder.Get(), os.Name.c_str()) == 0;
+}
+
+}  // namespace output_platform

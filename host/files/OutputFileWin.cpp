@@ -1,10 +1,10 @@
-// Windows: the same transaction as elsewhere. Each output goes to a new
-// temporary file beside it (CREATE_NEW, a name from the system's random
-// generator); when all are complete, each existing target is replaced by
+// Windows: the transaction's steps (OutputFile.cpp) with handles. Each
+// output goes to a new temporary file beside it (CREATE_NEW, a name from the
+// system's random generator); each existing target is replaced by
 // ReplaceFileW, which keeps the old file under a second name (and keeps its
-// attributes and security), and each new one is moved into place; on a
-// failure every kept file is moved back. "-" is standard output, in binary
-// mode.
+// attributes and security), and each new one is moved into place. A device
+// is written through the handle that was checked, opened without following
+// a reparse point. "-" is standard output, in binary mode.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "host/common/Failure.h"
 #include "host/common/SystemError.h"
@@ -56,22 +57,39 @@ struct Standing {
   OutputFiles::Identity File;
 };
 
+// What the handle h is.
+Standing LookAt(HANDLE h) {
+  Standing s;
+  s.Exists = true;
+  s.Disk = GetFileType(h) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info)) {
+    s.Folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    s.File = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true,
+              (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 | info.ftLastWriteTime.dwLowDateTime) ^
+                  (uint64_t{info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY} << 48)};
+  }
+  return s;
+}
+
+// Opens what stands at path itself, a reparse point (a link) included,
+// with access (0 to look only).
+HANDLE OpenAsItStands(const fs::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 Standing Look(const fs::path& path) {
   Standing s;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return s;
-  s.Exists = true;
-  s.Folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const Handle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (h.H == INVALID_HANDLE_VALUE) return s;
-  s.Disk = GetFileType(h.H) == FILE_TYPE_DISK;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h.H, &info))
-    s.File = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true,
-              (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 | info.ftLastWriteTime.dwLowDateTime) ^
-                  (uint64_t{info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY} << 48)};
-  return s;
+  const Handle h(OpenAsItStands(path, 0));
+  if (h.H == INVALID_HANDLE_VALUE) {
+    s.Exists = true;
+    s.Folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return s;
+  }
+  return LookAt(h.H);
 }
 
 bool WriteAll(HANDLE h, const std::string& bytes) {
@@ -85,9 +103,25 @@ bool WriteAll(HANDLE h, const std::string& bytes) {
   return true;
 }
 
+// Where a target goes, as Windows compares names: without regard to case.
+std::string PlaceOf(const fs::path& target) {
+  std::wstring name = target.wstring();
+  CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return Utf8(fs::path(name));
+}
+
 fs::path TemporaryName(const fs::path& folder) { return folder / (".velorn-" + RandomName(6)); }
 
 }  // namespace
+
+struct OutputFiles::Pending::System {
+  HANDLE Device = INVALID_HANDLE_VALUE;  // a device written in place, as checked
+  ~System() {
+    if (Device != INVALID_HANDLE_VALUE) CloseHandle(Device);
+  }
+};
+
+OutputFiles::Pending::Pending() = default;
 
 OutputFiles::Pending::~Pending() {
   if (!Temporary.empty()) {
@@ -111,18 +145,24 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
     return;
   }
   if (path.empty()) Fail("''", "an empty file name");
+  item->Os = std::make_unique<Pending::System>();
   std::error_code ec;
   const fs::path target = fs::weakly_canonical(fs::absolute(FromUtf8(path), ec), ec);
   if (ec) Fail(path, "cannot be written: " + ec.message());
   if (!target.has_filename()) Fail(path, "names a folder, not a file");
   item->Target = Utf8(target);
+  item->Place = PlaceOf(target);
   const Standing s = Look(target);
   if (s.Folder) Fail(path, "is a directory");
   item->Exists = s.Exists;
   item->File = s.File;
   CheckDistinct(*item);
   if (s.Exists && !s.Disk) {
-    // Devices (NUL, a console) are written, never replaced.
+    // Devices (NUL, a console) are written, never replaced, through the
+    // handle that is checked to be the one looked at.
+    item->Os->Device = OpenAsItStands(target, GENERIC_WRITE);
+    if (item->Os->Device == INVALID_HANDLE_VALUE) FailLast(path, "cannot be written");
+    if (!(LookAt(item->Os->Device).File == s.File)) Fail(path, "changed while it was checked");
     item->InPlace = true;
     item->Bytes = std::move(bytes);
     Items.push_back(std::move(item));
@@ -130,8 +170,7 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   }
   if (s.Exists) {
     // Only a user who could write the file may replace it.
-    const Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle probe(OpenAsItStands(target, GENERIC_WRITE));
     if (probe.H == INVALID_HANDLE_VALUE) FailLast(path, "cannot be replaced");
   }
 
@@ -157,77 +196,55 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   if (!written) Fail(path, "cannot be written: " + WindowsErrorText(error));
 }
 
-void OutputFiles::Commit() {
-  // What cannot be taken back goes first, so that a failure there still
-  // leaves every replaced file as it was.
-  for (const auto& item : Items) {
-    if (item->Stdout) {
-      std::fflush(stdout);
-      _setmode(_fileno(stdout), _O_BINARY);
-      const bool written = std::fwrite(item->Bytes.data(), 1, item->Bytes.size(), stdout) == item->Bytes.size() &&
-                           std::fflush(stdout) == 0;
-      if (!written) Fail("-", "standard output cannot be written");
-    } else if (item->InPlace) {
-      const Handle h(CreateFileW(FromUtf8(item->Target).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (h.H == INVALID_HANDLE_VALUE) FailLast(item->Path, "cannot be written");
-      if (!WriteAll(h.H, item->Bytes)) FailLast(item->Path, "cannot be written");
-    }
-    item->Bytes.clear();
-  }
+namespace output_platform {
 
-  // The replacements and their undoing are not cut short by Ctrl-C.
-  const SignalBlock block;
-  size_t placed = 0;
-  std::string failure;
-  for (; placed < Items.size(); ++placed) {
-    Pending& item = *Items[placed];
-    if (item.Temporary.empty()) continue;
-    const fs::path target = FromUtf8(item.Target), temporary = FromUtf8(item.Temporary);
-    // Each target is still what was checked: the same file, or none.
-    const Standing now = Look(target);
-    if (item.Exists && !(now.File == item.File && now.File.Version == item.File.Version)) {
-      failure = "changed while the outputs were written";
-      break;
-    }
-    if (item.Exists) {
-      // The old file stays, under the backup's name, until all are in place.
-      const fs::path backup = TemporaryName(target.parent_path());
-      if (!ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr)) {
-        failure = "cannot be replaced: " + LastErrorText();
-        // Where the replacement went half way, the old file is the backup.
-        if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES)
-          MoveFileExW(backup.c_str(), target.c_str(), 0);
-        break;
-      }
-      item.Backup = Utf8(backup);
-    } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      failure = GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS
-                    ? "was made by another program while the outputs were written"
-                    : "cannot be put in place: " + LastErrorText();
-      break;
-    }
-    ForgetTemporaryFile(item.Temporary);
-    item.Temporary.clear();
-  }
-  if (!failure.empty()) {
-    // Every target as it was: the kept files back, the new ones gone.
-    std::string lost;
-    for (size_t k = 0; k < placed; ++k) {
-      Pending& item = *Items[k];
-      if (item.Stdout || item.InPlace) continue;
-      const fs::path target = FromUtf8(item.Target);
-      if (item.Backup.empty()) {
-        DeleteFileW(target.c_str());
-      } else if (!MoveFileExW(FromUtf8(item.Backup).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        // Never lost: the old file stays under its second name.
-        lost += "; the old " + item.Target + " is kept as " + item.Backup;
-      }
-      item.Backup.clear();
-    }
-    Fail(Items[placed]->Path, failure + (lost.empty() ? "; no file was replaced" : lost));
-  }
-  Items.clear();  // and with them the kept files
+void WriteStandardOutput(const std::string& bytes) {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+  if (!written) Fail("-", "standard output cannot be written");
 }
+
+void WriteInPlace(OutputFiles::Pending& item) {
+  const Handle h(std::exchange(item.Os->Device, INVALID_HANDLE_VALUE));
+  if (!WriteAll(h.H, item.Bytes)) FailLast(item.Path, "cannot be written");
+}
+
+bool StillAsChecked(const OutputFiles::Pending& item) {
+  const Standing now = Look(FromUtf8(item.Target));
+  return item.Exists ? now.File == item.File && now.File.Version == item.File.Version : !now.Exists;
+}
+
+std::string PutInPlace(OutputFiles::Pending& item) {
+  const fs::path target = FromUtf8(item.Target), temporary = FromUtf8(item.Temporary);
+  if (item.Exists) {
+    // The old file stays, under the backup's name, until all are in place.
+    const fs::path backup = TemporaryName(target.parent_path());
+    if (!ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr)) {
+      const std::string failure = "cannot be replaced: " + LastErrorText();
+      // Where the replacement went half way, the old file is the backup:
+      // moved back, or named where it is.
+      if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
+          !MoveFileExW(backup.c_str(), target.c_str(), 0))
+        item.Backup = Utf8(backup);
+      return failure;
+    }
+    item.Backup = Utf8(backup);
+  } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS
+               ? "was made by another program while the outputs were written"
+               : "cannot be put in place: " + LastErrorText();
+  }
+  ForgetTemporaryFile(item.Temporary);
+  item.Temporary.clear();
+  return "";
+}
+
+bool PutBack(OutputFiles::Pending& item) {
+  const fs::path target = FromUtf8(item.Target);
+  if (item.Backup.empty()) return DeleteFileW(target.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return MoveFileExW(FromUtf8(item.Backup).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace output_platform

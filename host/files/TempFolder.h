@@ -1,8 +1,13 @@
-// A private folder for one run's temporary files: created empty, readable
-// only by the user where the platform says so, and removed with everything
-// in it when the object goes (or when a signal ends the process, see
-// TemporaryFiles.h). A folder that disappears while in use (a cleaner of
-// the system's temporary folder) is made again, under a fresh name.
+// A private folder for one run's temporary files: created empty under a new
+// random name (mkdtemp; on Windows a name that must not exist yet), readable
+// only by the user, and removed with everything in it when the object goes
+// (or when a signal ends the process, see TemporaryFiles.h). The folder is
+// held (a descriptor; on Windows a handle that lets nobody remove or rename
+// it) and checked before each use: still the user's, mode 0700, and still
+// what its name names. A folder that disappears or is replaced while in use
+// (a cleaner of the system's temporary folder, another user taking the
+// name) is made again, under a fresh name: a folder it did not make is
+// never used.
 #pragma once
 
 #include <filesystem>
@@ -26,14 +31,24 @@ class TempFolder {
   const std::filesystem::path& Path() const { return Folder; }
 
   // Writes a new file of that name in the folder (made again first if it
-  // is gone) and returns its path. Throws a Failure with the system's
-  // reason; a file that could not be written in full is removed.
+  // is no longer this one's own) and returns a path that names the file in
+  // the held folder (on Linux through the folder's descriptor). Throws a
+  // Failure with the system's reason; a file that could not be written in
+  // full is removed.
   std::filesystem::path WriteFile(const std::string& name, const std::string& bytes);
   // Removes a file WriteFile wrote.
   void Remove(const std::filesystem::path& file);
 
  private:
   void Create();
+  // Whether the held folder is still the user's private one at its name.
+  bool Own() const;
+  void Release();
   std::string Prefix;
   std::filesystem::path Folder;
+#ifdef _WIN32
+  void* Held = nullptr;  // a HANDLE
+#else
+  int Held = -1;
+#endif
 };

@@ -1,12 +1,14 @@
 #include "host/mesh/MeshChecks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include "host/common/PeopleText.h"
+#include "host/mesh/FaceOrientation.h"
 #include "host/mesh/SelfIntersection.h"
 #include "host/mesh/Vector.h"
 
@@ -91,8 +93,10 @@ std::string Float32CollapseCause(const Mesh& mesh, const RingSettings& settings,
   const bool thin = across < ThinSteps * step;
   int broken = 0;
   for (const auto& f : mesh.Faces) {
-    const Dbl3D before = FaceNormal(mesh, f);
-    if (Dot(before, before) > 0 ? !(Dot(before, FaceNormal(rounded, f)) > 0) : thin) ++broken;
+    const std::array<Dbl3D, 3> before = {mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]]};
+    const std::array<Dbl3D, 3> after = {rounded.Vertices[f[0]], rounded.Vertices[f[1]], rounded.Vertices[f[2]]};
+    const FaceFate fate = FaceAfterMove(before, after);
+    if (fate == FaceFate::NoArea ? thin : fate == FaceFate::Collapsed) ++broken;
   }
   if (broken == 0) return "";
   const std::string what = std::to_string(broken) + " of " + std::to_string(mesh.Faces.size()) +

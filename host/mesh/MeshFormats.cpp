@@ -5,13 +5,13 @@
 namespace {
 
 constexpr MeshFormat Formats[] = {
-    // extension, name, media type, float32 range, float32 points, mesh, up, fixed, writer
-    {"obj", "Wavefront OBJ", "model/obj", true, false, true, UpAxis::Y, false, ObjFile},
-    {"stl", "binary STL", "model/stl", true, true, true, UpAxis::Z, false, StlFile},
-    {"ply", "binary PLY", "application/octet-stream", true, false, true, UpAxis::Z, false, PlyFile},
-    {"glb", "glTF 2.0 binary", "model/gltf-binary", true, true, true, UpAxis::Y, true, GlbFile},
-    {"3mf", "3D Manufacturing Format", "model/3mf", true, true, true, UpAxis::Z, false, ThreeMfFile},
-    {"json", "the grid as JSON", "application/json", false, false, false, UpAxis::Z, true, JsonFile},
+    // extension, name, media type, float32 range, float32 points, float32 readers, mesh, up, fixed, writer
+    {"obj", "Wavefront OBJ", "model/obj", true, false, true, true, UpAxis::Y, false, ObjFile},
+    {"stl", "binary STL", "model/stl", true, true, false, true, UpAxis::Z, false, StlFile},
+    {"ply", "binary PLY", "application/octet-stream", true, false, true, true, UpAxis::Z, false, PlyFile},
+    {"glb", "glTF 2.0 binary", "model/gltf-binary", true, true, false, true, UpAxis::Y, true, GlbFile},
+    {"3mf", "3D Manufacturing Format", "model/3mf", true, true, false, true, UpAxis::Z, false, ThreeMfFile},
+    {"json", "the grid as JSON", "application/json", false, false, false, false, UpAxis::Z, true, JsonFile},
 };
 
 }  // namespace
@@ -45,8 +45,8 @@ std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Me
 std::string MeshFileWarning(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
                             double millimetres) {
   if (!format.IsMesh) return NoTrianglesCause(grid, mesh, settings);
-  // OBJ's text keeps doubles, but most programs read its numbers into floats.
-  if (format.Extension != "obj") return "";
+  if (!format.Float32Readers) return "";
   const std::string collapse = Float32CollapseCause(mesh, settings, millimetres);
-  return collapse.empty() ? "" : collapse + " (most programs read OBJ's numbers as 32-bit floats)";
+  return collapse.empty() ? "" : collapse + " (most programs read " + std::string(format.Name) +
+                                     " coordinates as 32-bit floats)";
 }

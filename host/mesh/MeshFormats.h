@@ -34,6 +34,9 @@ struct MeshFormat {
   bool Float32Range;
   // It stores 32-bit floats, so rounding may move points onto one another.
   bool Float32Points;
+  // It stores doubles, but the programs that read it take 32-bit floats:
+  // what collapses there is a warning.
+  bool Float32Readers;
   bool IsMesh;   // false: the module's grid, not a mesh (no up axis, no size)
   UpAxis Up;     // the default
   bool UpFixed;  // the format itself fixes its up axis: --up does not change it
@@ -64,7 +67,7 @@ std::string MeshFileProblem(const MeshFormat& format, const Grid& grid, const Me
 
 // What a file of this format that can be written does not show, as one
 // line, or "": the grid file of a surface without triangles (as the summary
-// says it), an OBJ whose triangles collapse in 32-bit floats.
+// says it), an OBJ or PLY whose triangles collapse in 32-bit floats.
 std::string MeshFileWarning(const MeshFormat& format, const Grid& grid, const Mesh& mesh, const RingSettings& settings,
                             double millimetres = 1);
 

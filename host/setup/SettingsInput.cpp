@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "host/common/Failure.h"
@@ -20,6 +21,10 @@
 #include "settings/Utf16.h"
 #else
 #include <unistd.h>
+
+#include "host/files/PathWalk.h"
+#include "host/module/Execution.h"
+#include "settings/Utf16.h"
 #endif
 
 namespace {
@@ -30,16 +35,19 @@ constexpr size_t KeepMaskBytes = size_t{SHAPE_GRID_SIZE} * SHAPE_GRID_SIZE;
 struct OpenFile {
   // "-" is standard input, read through a descriptor of its own.
 #ifdef _WIN32
-  explicit OpenFile(const std::string& path)
+  OpenFile(const std::string& path, const std::string&)
       : Fd(path == "-" ? (_setmode(0, _O_BINARY), _dup(0))
                        : _wopen(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY)) {}
 #else
-  explicit OpenFile(const std::string& path)
-      : Fd(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  // Every link on the way held to the rule of PathWalk.h.
+  OpenFile(const std::string& path, const std::string& what)
+      : Fd(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : OpenWalked(path, what, 0)) {}
 #endif
   ~OpenFile() {
     if (Fd >= 0) close(Fd);
   }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   int Fd;
 };
 
@@ -84,27 +92,64 @@ std::string ReadUpTo(int fd, size_t limit, const std::string& what) {
 
 SettingsInput::SettingsInput(const std::string& path) : Given(path) {
   const std::string what = path == "-" ? "settings file - (standard input)" : "settings file " + path;
-  const OpenFile file(path);
+  const OpenFile file(path, what);
   const struct stat st = OpenForReading(file, what);
   // The one read of the file: a regular file is checked as it streams past,
   // anything else is kept for the module's copy too.
-  SettingsCheck check;
   if (S_ISREG(st.st_mode) && path != "-") {
+    SettingsCheck check;
     ReadAll(file.Fd, SIZE_MAX - 1, what, [&](std::string_view piece) { check.Feed(piece); });
     Found = check.Finish();
-    return;
+    if (ModuleOpens(path, file.Fd, st)) return;
+    // A name the module cannot open (longer than the system takes): the
+    // module reads a copy rather than nothing.
+    if (lseek(file.Fd, 0, SEEK_SET) != 0) Fail(what, std::string("cannot be read again: ") + std::strerror(errno));
   }
   const std::string bytes = ReadUpTo(file.Fd, MaxSettingsBytes, what);
   if (bytes.size() > MaxSettingsBytes)
     Fail(what, "longer than " + std::to_string(MaxSettingsBytes >> 20) +
-                   " MiB (settings that are not a regular file are read up to that size)");
+                   " MiB (settings the module cannot open where they are are read up to that size)");
+  SettingsCheck check;
   check.Feed(bytes);
   Found = check.Finish();
   // A private copy for the module to open.
   Copy = PrivateTemporaryFile(bytes, what);
 }
 
+bool SettingsInput::ModuleOpens(const std::string& path, int fd, const struct stat& file) {
+#ifdef _WIN32
+  (void)path, (void)fd, (void)file;
+  return true;
+#else
+  // The module opens the name it is given, as it stands: the same file it
+  // must be, not a link swapped in since, nor nothing.
+  const auto opens = [&](const std::string& name) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    if (fd >= 0) close(fd);
+    return same;
+  };
+  // Best, the file the host opened and checked, through its descriptor.
+  Held = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (Held >= 0) {
+    const std::string own = "/proc/self/fd/" + std::to_string(Held);
+    if (opens(own)) {
+      Descriptor = own;
+      return true;
+    }
+  }
+  const std::u16string full = FullPath(path);
+  std::string bytes(3 * full.size(), '\0');
+  bytes.resize(PathBytesFromUtf16(full, bytes.data()));
+  return bytes.size() < PATH_MAX && opens(bytes);
+#endif
+}
+
 SettingsInput::~SettingsInput() {
+#ifndef _WIN32
+  if (Held >= 0) close(Held);
+#endif
   if (Copy.empty()) return;
 #ifdef _WIN32
   _wunlink(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(Copy).c_str()));
@@ -116,7 +161,7 @@ SettingsInput::~SettingsInput() {
 
 std::vector<uint8_t> ReadKeepMask(const std::string& path) {
   const std::string what = "keep mask " + path;
-  const OpenFile file(path);
+  const OpenFile file(path, what);
   OpenForReading(file, what);
   const std::string bytes = ReadUpTo(file.Fd, KeepMaskBytes, what);
   if (bytes.size() != KeepMaskBytes)

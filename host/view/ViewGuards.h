@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Connections served at once; more wait in the system's queue until one
-// closes.
+// Connections served at once at most (fewer where the descriptor limit is
+// lower); beyond them, one waiting without a full request header gives way.
 constexpr int MaxViewConnections = 64;
 
 // Why a request with this Host header is not answered, or "" when it is: a

@@ -6,15 +6,24 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <list>
 #include <optional>
 
 #include "host/common/Failure.h"
 #include "host/common/PeopleText.h"
 #include "host/view/ViewGuards.h"
+#include "host/view/ViewRequest.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,10 +32,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// A request line and headers longer than this are no view's; only a POST of
-// a settings file carries a body.
-constexpr uint32_t MaxHeaderBytes = 8192;
-constexpr uint64_t MaxBodyBytes = MaxOpenedFileBytes;
 constexpr auto IdleTimeout = std::chrono::seconds(30);
 // The pauses after a failure to accept a connection.
 constexpr auto FirstPause = std::chrono::milliseconds(50);
@@ -41,34 +46,31 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Read() {
     Parser.emplace();
-    Parser->header_limit(MaxHeaderBytes);
-    Parser->body_limit(MaxBodyBytes);
+    Reading = true;
     Stream.expires_after(IdleTimeout);
-    http::async_read(Stream, Buffer, *Parser,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    http::async_read(Stream, Buffer, *Parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->Reading = false;
+      self->OnRead(ec);
+    });
+  }
+
+  // Whether the connection waits for a request of which it has no full
+  // header yet: the first to give way when every connection is taken.
+  bool Idle() const { return Reading && Parser && !Parser->is_header_done(); }
+
+  // Ends the connection; its pending read ends with it.
+  void Shed() {
+    beast::error_code ignored;
+    Stream.socket().close(ignored);
   }
 
  private:
-  using Response = http::response<http::string_body>;
-
   void OnRead(beast::error_code ec);
 
-  static Response Error(int status, const std::string& message) {
-    Response response{static_cast<http::status>(status), 11};
-    response.set(http::field::content_type, "text/plain; charset=utf-8");
-    response.body() = message + "\n";
-    response.prepare_payload();
-    return response;
-  }
-
-  void Send(Response&& response, bool keepAlive) {
-    // Every answer, errors included.
-    response.set("X-Content-Type-Options", "nosniff");
-    response.set("Content-Security-Policy", ContentSecurityPolicy(Site.ScriptNonce()));
-    response.set("Referrer-Policy", "no-referrer");
-    if (response.find(http::field::cache_control) == response.end()) response.set(http::field::cache_control, "no-store");
+  void Send(ViewHttpResponse&& response, bool keepAlive) {
+    AddCommonHeaders(response, Site);
     response.keep_alive(keepAlive);
-    Answer = std::make_shared<Response>(std::move(response));
+    Answer = std::make_shared<ViewHttpResponse>(std::move(response));
     Stream.expires_after(IdleTimeout);
     http::async_write(Stream, *Answer, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
       self->Answer.reset();
@@ -86,13 +88,38 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream Stream;
   ViewSite& Site;
   std::shared_ptr<Listener> Owner;
-  beast::flat_buffer Buffer;
-  std::optional<http::request_parser<http::string_body>> Parser;
-  std::shared_ptr<Response> Answer;
+  beast::flat_buffer Buffer{MaxRequestBytes};
+  std::optional<ViewRequestParser> Parser;
+  std::shared_ptr<ViewHttpResponse> Answer;
+  bool Reading = false;
 };
 
-// Accepts connections up to MaxViewConnections at once; lives as long as
-// the last of them.
+// Connections served at once: MaxViewConnections, fewer where the
+// descriptor limit would not hold them beside the listener, the module and
+// the files an execution opens.
+int ConnectionCap() {
+#ifdef _WIN32
+  return MaxViewConnections;
+#else
+  constexpr long KeptForFiles = 16;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return MaxViewConnections;
+  // The descriptors open now (the standard ones, the module, the listener
+  // to come) are counted as the lowest free one.
+  int lowest = 3;
+  if (const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC); probe >= 0) {
+    lowest = probe;
+    close(probe);
+  }
+  const long room = static_cast<long>(limit.rlim_cur) - lowest - KeptForFiles;
+  return static_cast<int>(std::clamp<long>(room, 1, MaxViewConnections));
+#endif
+}
+
+// Accepts connections up to ConnectionCap() at once; lives as long as the
+// last of them. A connection beyond the cap takes the place of the oldest
+// one that waits without a full request header, or is closed when every
+// connection is busy with a request.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(asio::io_context& io, ViewSite& site, const tcp::endpoint& endpoint, std::string bind)
@@ -115,7 +142,6 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
   void Accept() {
     if (Stopped || Accepting) return;
-    if (Live >= MaxViewConnections) return;  // taken up again when one closes
     Accepting = true;
     Acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       self->Accepting = false;
@@ -123,7 +149,14 @@ class Listener : public std::enable_shared_from_this<Listener> {
       if (ec) return self->Wait(ec);
       self->Delay = FirstPause;
       self->Complained = false;
-      std::make_shared<Session>(std::move(socket), self->Site, self)->Read();
+      if (self->Live >= self->Cap && !self->ShedIdle()) {
+        beast::error_code ignored;
+        socket.close(ignored);
+      } else {
+        const auto session = std::make_shared<Session>(std::move(socket), self->Site, self);
+        self->Sessions.push_back(session);
+        session->Read();
+      }
       self->Accept();
     });
   }
@@ -131,6 +164,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void Opened() { ++Live; }
   void Closed() {
     --Live;
+    Sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
     if (!Waiting) Accept();
   }
 
@@ -165,8 +199,23 @@ class Listener : public std::enable_shared_from_this<Listener> {
     });
   }
 
+  // Ends the oldest connection that waits without a full request header.
+  bool ShedIdle() {
+    for (auto it = Sessions.begin(); it != Sessions.end(); ++it) {
+      const auto session = it->lock();
+      if (session && session->Idle()) {
+        Sessions.erase(it);
+        session->Shed();
+        return true;
+      }
+    }
+    return false;
+  }
+
   tcp::acceptor Acceptor;
   asio::steady_timer Pause;
+  const int Cap = ConnectionCap();
+  std::list<std::weak_ptr<Session>> Sessions;  // oldest first
   ViewSite& Site;
   std::string Bind;
   unsigned Port = 0;
@@ -184,66 +233,16 @@ Session::~Session() { Owner->Closed(); }
 
 void Session::OnRead(beast::error_code ec) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-      ec == asio::error::connection_reset || ec == asio::error::eof) {
+      ec == asio::error::connection_reset || ec == asio::error::eof || ec == asio::error::bad_descriptor) {
     return Close();
   }
-  if (ec == http::error::header_limit) {
-    // Too long an address (the request line) or too many headers.
+  if (ec) {
     const std::string_view seen(static_cast<const char*>(Buffer.data().data()), Buffer.data().size());
-    if (seen.find('\n') == std::string_view::npos)
-      return Send(Error(414, "the request line is longer than " + std::to_string(MaxHeaderBytes) + " bytes"), false);
-    return Send(Error(431, "the request's headers are longer than " + std::to_string(MaxHeaderBytes) + " bytes"), false);
+    return Send(ReadFailureAnswer(ec, *Parser, seen), false);
   }
-  if (ec == http::error::body_limit || ec == http::error::unexpected_body)
-    return Send(Error(413, "a request to the viewer carries at most a settings file of " +
-                               std::to_string(MaxBodyBytes) + " bytes"), false);
-  if (ec) return Send(Error(400, "malformed request: " + ec.message()), false);
-
-  const auto& request = Parser->get();
-  const auto header = [&](http::field field) {
-    const auto found = request.find(field);
-    return found == request.end() ? std::string_view() : std::string_view(found->value().data(), found->value().size());
-  };
-  // Only requests for this machine's viewer, so that a web page cannot reach
-  // it through a name of its own pointed here (DNS rebinding).
-  if (const std::string refusal = HostRefusal(header(http::field::host), Owner->BindName(), Owner->ListeningPort());
-      !refusal.empty())
-    return Send(Error(421, Printable(refusal)), false);
-  const bool head = request.method() == http::verb::head;
-  const std::string_view target(request.target().data(), request.target().size());
-  const bool post = request.method() == http::verb::post && ViewSite::Posted(target.substr(0, target.find('?')));
-  if (request.method() != http::verb::get && !head) {
-    // What changes anything comes from the viewer's own page only (a page
-    // elsewhere may send a form here, with this Host but its own Origin).
-    if (const std::string refusal = OriginRefusal(header(http::field::origin), Owner->BindName(), Owner->ListeningPort());
-        !refusal.empty())
-      return Send(Error(403, Printable(refusal)), false);
-  }
-  if (request.method() != http::verb::get && !head && !post) {
-    auto response = Error(405, "the viewer answers GET and HEAD, and POST to /open.json");
-    response.set(http::field::allow, "GET, HEAD");
-    return Send(std::move(response), false);
-  }
-  if (!post && !request.body().empty()) return Send(Error(413, "a GET or HEAD carries no body"), false);
-  ViewResponse answer;
-  try {
-    answer = post ? Site.Post(target, header(http::field::content_type), request.body())
-                  : Site.Get(target, AcceptsGzip(header(http::field::accept_encoding)));
-  } catch (const std::exception& e) {
-    return Send(Error(500, e.what()), false);
-  }
-  Response response{static_cast<http::status>(answer.Status), 11};
-  response.set(http::field::content_type, answer.ContentType);
-  // The page's files are checked again on every load, so an upgraded host
-  // never runs an old page.
-  response.set(http::field::cache_control, answer.Cacheable ? "no-cache" : "no-store");
-  if (!answer.ContentEncoding.empty()) response.set(http::field::content_encoding, answer.ContentEncoding);
-  response.set(http::field::vary, "Accept-Encoding");
-  if (!answer.FileName.empty())
-    response.set(http::field::content_disposition, "attachment; filename=\"" + answer.FileName + "\"");
-  response.content_length(answer.Body.size());
-  if (!head) response.body() = answer.Body;
-  Send(std::move(response), request.keep_alive());
+  bool keepAlive = false;
+  ViewHttpResponse response = AnswerRequest(Parser->get(), Site, {Owner->BindName(), Owner->ListeningPort()}, keepAlive);
+  Send(std::move(response), keepAlive);
 }
 
 tcp::endpoint Resolve(asio::io_context& io, const std::string& address, int port) {
@@ -277,5 +276,14 @@ void ServeView(ViewSite& site, const std::string& address, int port,
   const tcp::endpoint endpoint = listener->Endpoint();
   started("http://" + Listener::Describe(endpoint) + "/", endpoint.address().is_loopback());
   listener->Accept();
-  io.run();
+  // Whatever goes wrong inside one connection ends that connection only:
+  // the handler that threw is gone, and with it its connection.
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velorn view: a connection ended: %s\n", Printable(e.what()).c_str());
+    }
+  }
 }

@@ -809,10 +809,10 @@ test('a signal to stop removes its files', { skip: wine ? 'no POSIX signals unde
   }
 });
 
-// Out of descriptors (a low `ulimit -n` and many idle connections) the
-// server says so once, waits instead of spinning, and serves again once
-// connections close. Loopback only.
-test('a shortage of descriptors slows new clients and never spins',
+// Few descriptors (a low `ulimit -n`) and many idle connections: the server
+// holds as many as its descriptors allow, lets the oldest idle ones go for
+// new clients, serves at once and never spins. Loopback only.
+test('a shortage of descriptors sheds idle connections and never spins',
      { skip: wine ? 'descriptor limits are a POSIX matter'
                   : process.env.VELORN_SANITIZED ? "Boost.System's error categories trip the sanitizer's vptr check"
                   : false }, async () => {
@@ -831,13 +831,15 @@ test('a shortage of descriptors slows new clients and never spins',
         socket.on('error', reject);
       }));
     }
+    // A new client is served while the idle ones are still open.
+    assert.equal((await fetch(new URL('/view.json', url))).status, 200, output);
     const cpu = () => readFileSync(`/proc/${child.pid}/stat`, 'utf8').split(') ')[1].split(' ')
                           .slice(11, 13).reduce((sum, ticks) => sum + Number(ticks), 0);
     const before = cpu();
     await new Promise(resolve => setTimeout(resolve, 2000));
     const ticks = cpu() - before;
     assert.ok(ticks < 100, `${ticks} clock ticks of CPU in 2 s of idle connections: the server spins`);
-    assert.equal(output.match(/cannot take a connection/g)?.length, 1, output);
+    assert.doesNotMatch(output, /cannot take a connection/, 'the cap stays within the descriptors');
     for (const socket of idle) socket.destroy();
     // It serves again once it has taken the closed connections off its
     // queue, after its pause: asked until it does, however slow the machine.
