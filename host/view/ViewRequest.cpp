@@ -45,10 +45,12 @@ void ViewRequestParser::on_field_impl(http::field name, beast::string_view nameT
   else if (get().body().size() + FieldBytes > MaxBodyBytes) ec = http::error::body_limit;
 }
 
-ViewHttpResponse ReadFailureAnswer(const beast::error_code& ec, const ViewRequestParser& parser, std::string_view seen) {
+ViewHttpResponse ReadFailureAnswer(const beast::error_code& ec, const ViewRequestParser& parser) {
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-    // Too long an address (the request line), too many headers or trailers.
-    if (!parser.is_header_done() && seen.substr(0, MaxHeaderBytes).find('\n') == std::string_view::npos)
+    // Too long an address (the parser never took a request line, whose
+    // target is never empty), or too many headers or trailers. The bytes
+    // buffered cannot tell: the parser consumes a request line it took.
+    if (parser.get().target().empty())
       return Error(414, "the request line is longer than " + std::to_string(MaxHeaderBytes) + " bytes");
     return Error(431, HeadersTooLong());
   }
@@ -130,7 +132,7 @@ ViewHttpResponse AnswerBytes(std::string_view bytes, ViewSite& site, const ViewP
   }
   ViewHttpResponse response;
   if (ec) {
-    response = ReadFailureAnswer(ec, parser, bytes);
+    response = ReadFailureAnswer(ec, parser);
   } else {
     bool keepAlive = false;
     response = AnswerRequest(parser.get(), site, place, keepAlive);

@@ -46,10 +46,8 @@ struct ViewPlace {
 };
 
 // The answer to a request that could not be read (a 4xx), after which the
-// connection closes; seen is what the connection buffered (a request line
-// longer than the header limit holds no line end there).
-ViewHttpResponse ReadFailureAnswer(const boost::beast::error_code& ec, const ViewRequestParser& parser,
-                                   std::string_view seen);
+// connection closes.
+ViewHttpResponse ReadFailureAnswer(const boost::beast::error_code& ec, const ViewRequestParser& parser);
 
 // The answer to a complete request, and whether the connection stays open.
 // Never throws: a failure of the site is a 500 for this request alone.

@@ -237,8 +237,7 @@ void Session::OnRead(beast::error_code ec) {
     return Close();
   }
   if (ec) {
-    const std::string_view seen(static_cast<const char*>(Buffer.data().data()), Buffer.data().size());
-    return Send(ReadFailureAnswer(ec, *Parser, seen), false);
+    return Send(ReadFailureAnswer(ec, *Parser), false);
   }
   bool keepAlive = false;
   ViewHttpResponse response = AnswerRequest(Parser->get(), Site, {Owner->BindName(), Owner->ListeningPort()}, keepAlive);
