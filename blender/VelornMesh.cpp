@@ -22,7 +22,7 @@
 #include "host/setup/SettingsInput.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "surface/Section.h"
 #include "VelornVersion.h"
 #include "surface/SweepRing.h"

@@ -15,7 +15,7 @@
 #include "host/common/ExitStatus.h"
 #include "host/mesh/MeshFormats.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "settings/DecimalSeparator.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "VelornVersion.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "host/mesh/Preview.h"
 #include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsInput.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #ifdef _WIN32
 #include <io.h>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #else
 #include <unistd.h>
 
