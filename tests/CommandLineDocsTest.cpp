@@ -122,7 +122,7 @@ std::vector<CompletionCase> Cases() {
     commands.insert(command->get_name());
     if (command->get_name().starts_with("r")) commandsWithR.insert(command->get_name());
   }
-  for (const std::string& option : OptionNames(*line.Run))
+  for (const std::string& option : OptionNames(*line.App.get_subcommand("run")))
     if (option.starts_with("--")) runOptions.insert(option);
   for (const MeshFormat& f : MeshFormats()) formats.emplace(f.Extension);
   return {

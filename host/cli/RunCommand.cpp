@@ -101,7 +101,7 @@ void RunCommand(const RunRequest& request) {
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings& used = settings.Findings().Values;
   // The meshes are in millimetres; the grid file keeps the module's points.
-  const double millimetres = request.Scale.value_or(1);
+  const double millimetres = request.Scale.value_or(DefaultScale);
   const Grid scaled = ScaledGrid(grid, millimetres);
   const Mesh mesh = BuildMesh(scaled, used, request.Crease.value_or(DefaultCreaseAngle));
   if (request.Outputs.empty() && request.Png.empty()) {
@@ -131,7 +131,7 @@ void RunCommand(const RunRequest& request) {
     const UpAxis up = UpOf(*formats[k], request.Up ? &*request.Up : nullptr);
     files.Add(request.Outputs[k], formats[k]->Write({grid, mesh, used, up}));
   }
-  if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(512)));
+  if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(DefaultPreviewSize)));
   const bool quiet = files.UsesStandardOutput();
   files.Commit();
   // Standard output carries the mesh when one goes there: the list of files
