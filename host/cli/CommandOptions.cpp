@@ -87,7 +87,8 @@ std::vector<CommandOption> MakeOptions() {
                   false, true, Files(""), [](const std::string& t, Requests& r) { r.Run.Outputs.push_back(t); }});
   rows.push_back({{"run"}, "--format", "F", "", "the format of -o -: " + MeshFormatNames(), false, false,
                   Offered(formats), [](const std::string& t, Requests& r) { r.Run.Format = t; }});
-  rows.push_back({{"run"}, "--png", "OUT.png", "", "a preview picture to write", false, false, Files("png"),
+  const std::string png(PreviewExtension);
+  rows.push_back({{"run"}, "--" + png, "OUT." + png, "", "a preview picture to write", false, false, Files(png),
                   [](const std::string& t, Requests& r) { r.Run.Png = t; }});
   const std::string sizes = std::to_string(MinPreviewSize) + " to " + std::to_string(MaxPreviewSize);
   rows.push_back({{"run"}, "--size", "PX", std::to_string(DefaultPreviewSize),

@@ -51,7 +51,8 @@ std::vector<const MeshFormat*> OutputFormats(const RunRequest& request) {
       continue;
     }
     const std::string ext = Extension(out);
-    if (ext == "png") throw UsageFailure("-o " + out + ": a preview picture is written with --png " + out);
+    if (ext == PreviewExtension)
+      throw UsageFailure("-o " + out + ": a preview picture is written with --" + std::string(PreviewExtension) + " " + out);
     if (FindMeshFormat(ext) == nullptr)
       throw UsageFailure("-o " + out + ": unknown format '" + ext + "' (the name must end in ." +
                          MeshFormatNames() + "; or -o - with --format)");
@@ -89,9 +90,10 @@ void WarnAboutSettings(const std::string& path, const std::vector<std::string>& 
 
 void RunCommand(const RunRequest& request) {
   const std::vector<const MeshFormat*> formats = OutputFormats(request);
-  if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != "png")
-    throw UsageFailure("--png " + request.Png + ": the file name must end in .png");
-  if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --png");
+  const std::string png(PreviewExtension);
+  if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != png)
+    throw UsageFailure("--" + png + " " + request.Png + ": the file name must end in ." + png);
+  if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --" + png);
 
   const LoadedModule module(request.ModulePath);
   const SettingsInput settings(request.SettingsPath);

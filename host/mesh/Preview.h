@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/mesh/Mesh.h"
 
@@ -13,6 +14,10 @@
 constexpr int MinPreviewSize = 16;
 constexpr int MaxPreviewSize = 8192;
 constexpr int DefaultPreviewSize = 512;
+
+// The picture's file: its extension, which names its option on the command
+// line too.
+constexpr std::string_view PreviewExtension = "png";
 
 // The PNG file's bytes, size by size pixels.
 std::string PreviewPng(const Mesh& mesh, int size);
