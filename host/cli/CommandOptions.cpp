@@ -52,8 +52,6 @@ Completion Offered(std::vector<std::string> values) {
   return {Completion::Kind::Values, "", std::move(values)};
 }
 
-// The crease angle's range, in degrees.
-constexpr double MinCrease = 0, MaxCrease = 180;
 // The port numbers velorn view listens on.
 constexpr int MaxPort = 65535;
 
@@ -97,12 +95,12 @@ std::vector<CommandOption> MakeOptions() {
                     r.Run.Size = static_cast<int>(
                         IntegerOption("--size", t, MinPreviewSize, MaxPreviewSize, "a size in pixels, " + sizes));
                   }});
-  const std::string creases = NumberText(MinCrease) + " to " + NumberText(MaxCrease);
+  const std::string creases = NumberText(MinCreaseAngle) + " to " + NumberText(MaxCreaseAngle);
   rows.push_back({{"run"}, "--crease", "DEG", NumberText(DefaultCreaseAngle),
                   "degrees, " + creases + ": faces meeting more sharply keep a sharp edge (default {default})", false,
                   false, {}, [creases](const std::string& t, Requests& r) {
                     r.Run.Crease = NumberOption("--crease", t);
-                    if (!(*r.Run.Crease >= MinCrease && *r.Run.Crease <= MaxCrease))
+                    if (!(*r.Run.Crease >= MinCreaseAngle && *r.Run.Crease <= MaxCreaseAngle))
                       throw UsageFailure("--crease accepts an angle in degrees from " + creases + ", not '" + t + "'");
                   }});
   std::string ups;
