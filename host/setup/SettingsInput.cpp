@@ -24,7 +24,7 @@
 
 #include "host/files/PathWalk.h"
 #include "host/module/Execution.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #endif
 
 namespace {
