@@ -17,7 +17,7 @@
 #include "bench/ExecutionLoop.h"
 #include "host/setup/SettingsFile.h"
 #include "settings/ReadSettings.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "surface/Section.h"
 #include "surface/SweepRing.h"
 #include "surface/Trig.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -22,10 +23,8 @@
 #include "host/setup/SettingsInput.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
-#include "surface/Section.h"
+#include "host/common/Utf16Text.h"
 #include "VelornVersion.h"
-#include "surface/SweepRing.h"
 #include "uCSType/uCSType.h"
 
 namespace {
@@ -35,25 +34,13 @@ nlohmann::json DefaultOf(const SettingKey& key) {
   return VisitField(key, defaults, [](auto value) { return nlohmann::json(value); });
 }
 
-// The grid the sweep makes for an aspect rate, in buffer.
-std::pair<int, int> GridOf(int32_t aspectRate, std::vector<uint8_t>& buffer) {
-  RingSettings settings;
-  settings.AspectRate = aspectRate;
-  SweepRing(settings, buffer.data());
-  return {ShapeGetRowCount(buffer.data()), ShapeGetColumnCount(buffer.data())};
-}
-
-// The aspect rates that name a grid: the default and each that
-// gives another grid.
+// The aspect rates that name a grid: the default and each that gives a
+// grid of its own.
 nlohmann::json GridChoices() {
   nlohmann::json grids = nlohmann::json::array();
-  std::vector<std::pair<int, int>> seen;
-  std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, 0);
-  for (int32_t value = RingSettings{}.AspectRate; value < SHAPE_GRID_SIZE; ++value) {
-    const auto grid = GridOf(value, buffer);
-    if (std::find(seen.begin(), seen.end(), grid) != seen.end()) continue;
-    seen.push_back(grid);
-    grids.push_back({{"value", value}, {"rows", grid.first}, {"columns", grid.second}});
+  for (int32_t value = 0; value < static_cast<int32_t>(std::size(AspectRateGrids)); ++value) {
+    const GridSize grid = GridOfAspectRate(value);
+    grids.push_back({{"value", value}, {"rows", grid.Rows}, {"columns", grid.Columns}});
   }
   return grids;
 }
@@ -62,8 +49,8 @@ nlohmann::json GridChoices() {
 // polygon.
 nlohmann::json SectionChoices() {
   nlohmann::json sections = nlohmann::json::array({{{"value", RingSettings{}.Columns}, {"sides", 0}}});
-  for (int32_t columns = 0; columns < SHAPE_GRID_SIZE; ++columns)
-    if (IsPolygon(columns)) sections.push_back({{"value", columns}, {"sides", columns}});
+  for (int32_t sides = MinPolygonSides; sides <= MaxPolygonSides; ++sides)
+    sections.push_back({{"value", sides}, {"sides", sides}});
   return sections;
 }
 
@@ -99,7 +86,10 @@ std::string Description() {
     settings.push_back(k);
   }
   d["settings"] = settings;
-  d["creaseAngle"] = {{"default", DefaultCreaseAngle}, {"min", 0}, {"max", 180}};
+  // The range's ends in whole degrees, as the description has always given them.
+  d["creaseAngle"] = {{"default", DefaultCreaseAngle},
+                      {"min", static_cast<int>(MinCreaseAngle)},
+                      {"max", static_cast<int>(MaxCreaseAngle)}};
   return d.dump();
 }
 
@@ -269,7 +259,7 @@ VelornMeshResult* VelornMeshBuild(const char* settingsPath, const void* shapeBuf
     Grid grid;
     std::string error;
     if (!ReadGrid(buffer, grid, error)) throw Failure{error};
-    Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, scale, std::clamp(creaseAngle, 0.0, 180.0),
+    Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, scale, std::clamp(creaseAngle, MinCreaseAngle, MaxCreaseAngle),
          findCrossings != 0);
   } catch (const Failure& failure) {
     r->ErrorText = failure.Message;

@@ -58,7 +58,7 @@ endif()
 # The installed test host finds the installed module by this path from its
 # own folder.
 file(RELATIVE_PATH VELORN_MODULE_FROM_HOST /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${VELORN_MODULE_DESTINATION})
-target_compile_definitions(velorn_host_lib PRIVATE VELORN_MODULE_FROM_HOST="${VELORN_MODULE_FROM_HOST}")
+target_compile_definitions(velorn_module_loader PRIVATE VELORN_MODULE_FROM_HOST="${VELORN_MODULE_FROM_HOST}")
 
 if(WIN32)
   install(FILES $<TARGET_FILE:velorn_module> DESTINATION ${VELORN_MODULE_DESTINATION} COMPONENT Velorn)

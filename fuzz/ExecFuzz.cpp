@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/ScratchFile.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "uCSType/uCSType.h"
 
 namespace {

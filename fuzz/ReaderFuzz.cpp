@@ -18,7 +18,7 @@
 #include "settings/SettingKeys.h"
 #include "settings/ProfileParser.h"
 #include "settings/ProfileReader.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace plain {
 

@@ -26,24 +26,10 @@ size_t NonBlankEnd(std::u16string_view s) {
   return end;
 }
 
-// A key's or a value's length as an entry counts it: up to the first NUL,
-// or else up to the last non-blank unit.
-size_t FieldEnd(std::u16string_view s) {
-  const size_t nul = s.find(u'\0');
-  return nul != std::u16string_view::npos ? nul : NonBlankEnd(s);
-}
-
-// A name of end units, of which kept holds the first MaxNameUnits at least
-// (or all): cut to that limit, and marked when cut.
-void SetName(ProfileEntry& entry, std::u16string_view kept, size_t end) {
-  entry.Name = kept.substr(0, std::min(end, ProfileParser::MaxNameUnits));
-  entry.NameCut = end > ProfileParser::MaxNameUnits;
-}
-
 // The value as a lookup returns it: stripped of one matching pair of quotes
-// and cut to the limit. size is its length up to a NUL or else its last
-// non-blank, back the unit just before that end, and kept its first units
-// (MaxValueUnits + 1 of them at least, or all up to size).
+// and cut to the limit. size is the part's end, back the unit just before
+// it, and kept its first units (MaxValueUnits + 1 of them at least, or all
+// up to size).
 std::u16string_view FinishedValue(std::u16string_view kept, size_t size, char16_t back) {
   constexpr size_t limit = ProfileParser::MaxValueUnits;
   if (size == 0) return {};
@@ -104,6 +90,17 @@ void ProfileParser::Field::Add(char16_t c) {
   }
   ++Length;
   if (!IsBlank(c)) NonBlankEnd = Length;
+}
+
+ProfileParser::Part ProfileParser::Field::Summary(size_t nulBefore, size_t nonBlankEnd) const {
+  Part p;
+  p.Kept = Kept;
+  if (NulAt < nulBefore) p.NulAt = NulAt;
+  p.NonBlankEnd = nonBlankEnd;
+  // Before the first NUL the last unit is kept as it comes, and the last
+  // non-blank one.
+  p.Back = p.NulAt != npos ? LastUnit : LastNonBlank;
+  return p;
 }
 
 ProfileParser::ProfileParser(ProfileVisitor& visitor) : Visitor(visitor) {}
@@ -199,7 +196,7 @@ void ProfileParser::ParseUnits(const char16_t* units, size_t n) {
     // An empty line, such as the one a CRLF's LF ends, reports nothing.
     if (lineEnd != p)
       Line(std::u16string_view(p, static_cast<size_t>(lineEnd - p)),
-           equals != nullptr ? static_cast<size_t>(equals - p) : std::u16string_view::npos, nul);
+           equals != nullptr ? static_cast<size_t>(equals - p) : npos, nul);
     p = lineEnd + 1;
   }
   // A line that runs over the piece's end is taken unit by unit.
@@ -210,31 +207,36 @@ void ProfileParser::Line(std::u16string_view line, size_t equals, bool hasNul) {
   const size_t start = line.size() - WithoutLeadingBlanks(line).size();
   line.remove_prefix(start);
   if (line.empty() || line[0] == u';') return;
-  // Without a NUL a field ends at its last non-blank.
-  auto fieldEnd = [hasNul](std::u16string_view s) { return hasNul ? FieldEnd(s) : NonBlankEnd(s); };
-  ProfileEntry entry;
+  // Without a NUL no search for one.
+  auto part = [hasNul](std::u16string_view s, size_t nulBefore) {
+    Part p;
+    p.Kept = s;
+    const size_t nul = hasNul ? s.find(u'\0') : npos;
+    if (nul < nulBefore) p.NulAt = nul;
+    p.NonBlankEnd = NonBlankEnd(s.substr(0, nulBefore));
+    const size_t end = p.End();
+    if (end != 0) p.Back = s[end - 1];
+    return p;
+  };
+  LineSummary summary;
   if (line[0] == u'[') {
     const std::u16string_view text = WithoutLeadingBlanks(line.substr(1));
     const size_t close = text.rfind(u']');
-    if (close != std::u16string_view::npos) {
-      // The name runs to the last "]", unless a NUL ends it first.
-      const size_t nul = hasNul ? text.find(u'\0') : std::u16string_view::npos;
-      entry.IsSection = true;
-      SetName(entry, text, nul < close ? nul : NonBlankEnd(text.substr(0, close)));
-      Report(entry);
+    if (close != npos) {
+      summary.IsSection = true;
+      summary.Name = part(text, close);
+      Report(summary);
       return;
     }
   }
   // Blanks are not "=": the leading ones dropped come before it.
-  if (equals != std::u16string_view::npos) equals -= start;
-  const std::u16string_view key = line.substr(0, equals);
-  SetName(entry, key, fieldEnd(key));
-  if (equals != std::u16string_view::npos) {
-    const std::u16string_view value = WithoutLeadingBlanks(line.substr(equals + 1));
-    const size_t size = fieldEnd(value);
-    entry.Value = FinishedValue(value, size, size == 0 ? u'\0' : value[size - 1]);
+  if (equals != npos) equals -= start;
+  summary.Name = part(line.substr(0, equals), npos);
+  if (equals != npos) {
+    summary.HasEquals = true;
+    summary.Value = part(WithoutLeadingBlanks(line.substr(equals + 1)), npos);
   }
-  Report(entry);
+  Report(summary);
 }
 
 void ProfileParser::Unit(char16_t c) {
@@ -275,20 +277,25 @@ void ProfileParser::Unit(char16_t c) {
 
 void ProfileParser::EndLine() {
   if (State != LineState::Content) return;
-  ProfileEntry entry;
-  if (Bracket && Header.CloseAt != Field::npos) {
-    // The name runs to the last "]", unless a NUL ends it first.
-    entry.IsSection = true;
-    SetName(entry, Header.Kept, Header.NulAt < Header.CloseAt ? Header.NulAt : Header.NonBlankEndBeforeClose);
+  LineSummary summary;
+  if (Bracket && Header.CloseAt != npos) {
+    summary.IsSection = true;
+    summary.Name = Header.HeaderName();
   } else {
-    SetName(entry, Key.Kept, Key.End());
-    if (HasEquals)
-      entry.Value = FinishedValue(Value.Kept, Value.End(), Value.NulAt != Field::npos ? Value.LastUnit : Value.LastNonBlank);
+    summary.Name = Key.Summary();
+    summary.HasEquals = HasEquals;
+    summary.Value = Value.Summary();
   }
-  Report(entry);
+  Report(summary);
 }
 
-void ProfileParser::Report(ProfileEntry& entry) {
+void ProfileParser::Report(const LineSummary& line) {
+  ProfileEntry entry;
+  entry.IsSection = line.IsSection;
+  const size_t nameEnd = line.Name.End();
+  entry.Name = line.Name.Kept.substr(0, std::min(nameEnd, MaxNameUnits));
+  entry.NameCut = nameEnd > MaxNameUnits;
+  if (line.HasEquals) entry.Value = FinishedValue(line.Value.Kept, line.Value.End(), line.Value.Back);
   if (entry.IsSection) {
     ++SectionNumber;
     SectionName.assign(entry.Name);

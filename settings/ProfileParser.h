@@ -101,15 +101,41 @@ class ProfileParser {
   // mark's start, a cut UTF-8 character, or one byte of a UTF-16 unit).
   static constexpr size_t MaxPendingBytes = 3;
 
-  // A part of a line (a key, a value, a header's text after "[") as its
-  // units arrive one by one, for a line that runs over the end of a piece:
-  // the first Cap units are kept, the rest only counted.
+  static constexpr size_t npos = std::u16string_view::npos;
+
+  // One part of a line (a key, a value, a header's name) as its entry is
+  // made from it, whichever way the line was read: its first units with the
+  // leading blanks dropped (at least as many as an entry keeps, or all),
+  // where its first NUL is, just after its last non-blank unit, and the unit
+  // just before its end. A header's name runs to the last "]", unless a NUL
+  // ends it first.
+  struct Part {
+    std::u16string_view Kept;
+    size_t NulAt = npos;
+    size_t NonBlankEnd = 0;
+    char16_t Back = 0;
+    size_t End() const { return NulAt != npos ? NulAt : NonBlankEnd; }
+  };
+  // A line that reports an entry, summed up: a header's name, or a key and
+  // whether an "=" and a value follow it.
+  struct LineSummary {
+    bool IsSection = false;
+    Part Name;
+    bool HasEquals = false;
+    Part Value;
+  };
+
+  // A part of a line as its units arrive one by one, for a line that runs
+  // over the end of a piece: the first Cap units are kept, the rest only
+  // counted.
   struct Field {
     void Reset(size_t cap, bool skipLeadingBlanks);
     void Add(char16_t c);
-    // Units up to the first NUL, or else up to the last non-blank.
-    size_t End() const { return NulAt != npos ? NulAt : NonBlankEnd; }
-    static constexpr size_t npos = static_cast<size_t>(-1);
+    // The part up to the first NUL, or else up to the last non-blank.
+    Part Summary() const { return Summary(npos, NonBlankEnd); }
+    // A header's name: the part before the last "]".
+    Part HeaderName() const { return Summary(CloseAt, NonBlankEndBeforeClose); }
+    Part Summary(size_t nulBefore, size_t nonBlankEnd) const;
     std::u16string Kept;
     size_t Cap = 0;
     bool Leading = false;        // still dropping leading blanks
@@ -125,14 +151,15 @@ class ProfileParser {
 
   void DecodeAndParse(std::string_view bytes, bool last);
   void ParseUnits(const char16_t* units, size_t n);
-  // A whole line, without its line end, when it lies inside one piece: the
-  // same entry as its units one by one give, read from the piece itself.
-  // equals is the position of its first "=" (npos for none), and hasNul
-  // whether it holds a NUL.
+  // A whole line, without its line end, when it lies inside one piece, read
+  // from the piece itself. equals is the position of its first "=" (npos
+  // for none), and hasNul whether it holds a NUL.
   void Line(std::u16string_view line, size_t equals, bool hasNul);
+  // A line that runs over a piece's end, unit by unit, and its end.
   void Unit(char16_t c);
   void EndLine();
-  void Report(ProfileEntry& entry);
+  // Both ways of reading a line end here: the entry made from its summary.
+  void Report(const LineSummary& line);
 
   ProfileVisitor& Visitor;
   bool Stop = false;

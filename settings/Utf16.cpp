@@ -95,25 +95,6 @@ size_t DecodeUtf8AsUtf16(std::string_view in, char16_t* out) {
   return written;
 }
 
-void AppendUtf8AsUtf16(std::string_view in, std::u16string& out) {
-  const size_t start = out.size();
-  out.resize(start + in.size());
-  out.resize(start + DecodeUtf8AsUtf16(in, out.data() + start));
-}
-
-std::u16string Utf8ToUtf16(std::string_view in) {
-  std::u16string out;
-  out.reserve(in.size());
-  AppendUtf8AsUtf16(in, out);
-  return out;
-}
-
-namespace {
-
-// in as UTF-8 from p on, which has room for 3 * in.size() bytes (no unit
-// takes more than three bytes, no pair more than four); returns the end. A
-// lone surrogate is U+FFFD, except that with keepBytes one from U+DC80 to
-// U+DCFF is the byte it stands for.
 char* EncodeUtf16AsUtf8(std::u16string_view in, char* p, bool keepBytes) {
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t cp = in[i];
@@ -147,24 +128,7 @@ char* EncodeUtf16AsUtf8(std::u16string_view in, char* p, bool keepBytes) {
   return p;
 }
 
-void AppendUtf16AsUtf8(std::u16string_view in, std::string& out, bool keepBytes) {
-  const size_t start = out.size();
-  out.resize(start + 3 * in.size());
-  out.resize(static_cast<size_t>(EncodeUtf16AsUtf8(in, out.data() + start, keepBytes) - out.data()));
-}
-
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view in) {
-  std::string out;
-  AppendUtf16AsUtf8(in, out, false);
-  return out;
-}
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i], or 0.
-size_t SequenceLength(const unsigned char* s, size_t n, size_t i) {
+size_t Utf8SequenceLength(const unsigned char* s, size_t n, size_t i) {
   if (s[i] < 0x80) return 1;
   const Lead lead = LeadOf(s[i]);
   const size_t len = lead.Length;
@@ -172,25 +136,6 @@ size_t SequenceLength(const unsigned char* s, size_t n, size_t i) {
   for (size_t k = 2; k < len; ++k)
     if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
   return len;
-}
-
-}  // namespace
-
-std::u16string Utf16FromPathBytes(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::u16string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t len = SequenceLength(s, bytes.size(), i);
-    if (len == 0) {
-      out.push_back(static_cast<char16_t>(0xDC00 + s[i]));
-      ++i;
-      continue;
-    }
-    AppendUtf8AsUtf16(bytes.substr(i, len), out);
-    i += len;
-  }
-  return out;
 }
 
 size_t PathBytesFromUtf16(std::u16string_view in, char* out) {

@@ -14,6 +14,14 @@
 // 2 pi as the module uses it everywhere.
 inline constexpr double TwoPi = 6.283185307179586;
 
+// Every grid fits the host's record.
+static_assert(MaxGridRows <= SHAPE_GRID_SIZE && MaxGridColumns <= SHAPE_GRID_SIZE);
+
+// A section's points in a row, the last column's copy of the first left out.
+inline constexpr int MaxSectionPoints = MaxGridColumns - 1;
+// A polygon's corners, the last one computed rather than copied.
+inline constexpr int MaxCorners = MaxPolygonSides + 1;
+
 // The ring's outer radius, 127/128: the core's base circle lies this far in
 // from it by the winding and tube radii.
 inline constexpr double OuterRadius = 0.9921875;
@@ -44,8 +52,8 @@ inline Dbl3D SectionPoint(const RowState& row, double sinPhi, double cosPhi) {
 // phi_j = (j 2 pi) / (columns - 1), j = 0 to columns - 2, the same in every row.
 struct CircleSection {
   explicit CircleSection(int columns);
-  double SinPhi[32];
-  double CosPhi[32];
+  double SinPhi[MaxSectionPoints];
+  double CosPhi[MaxSectionPoints];
 };
 
 // A polygon of settings.Columns sides (see IsPolygon): where each grid point
@@ -59,19 +67,19 @@ struct PolygonSection {
   // Point j is the m-th of the n a side receives (its table row's count),
   // counted from the side's corner: CornerOf[j] is that corner, the weights
   // n - m and m, and n, as the points between corners take them.
-  int CornerOf[32];
-  double CornerWeight[32];
-  double NextWeight[32];
-  double SideCount[32];
+  int CornerOf[MaxSectionPoints];
+  double CornerWeight[MaxSectionPoints];
+  double NextWeight[MaxSectionPoints];
+  double SideCount[MaxSectionPoints];
   int32_t Twist;
   bool Crystallized;
   bool HaveCorners = false;
   double CornerTurn = 0;  // t of the corners below, compared bit for bit
-  double SinCorner[9];
-  double CosCorner[9];
+  double SinCorner[MaxCorners];
+  double CosCorner[MaxCorners];
   // Crystallized: each point's corner's sine and cosine, for the same t.
-  double SinAt[32];
-  double CosAt[32];
+  double SinAt[MaxSectionPoints];
+  double CosAt[MaxSectionPoints];
 };
 
 // Write Points[row][0 .. Columns - 2] of the row: every point of the circle
@@ -115,7 +123,7 @@ inline void BuildSection(const RowState& row, PolygonSection& polygon, void* buf
     }
     return;
   }
-  Dbl3D corners[9];
+  Dbl3D corners[MaxCorners];
   for (int k = 0; k <= sides; ++k) corners[k] = SectionPoint(row, polygon.SinCorner[k], polygon.CosCorner[k]);
   for (int j = 0; j < polygon.Points; ++j) {
     if (ShapeGetKeep(buffer, row.Row, j) != 0) continue;

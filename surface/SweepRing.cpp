@@ -40,7 +40,7 @@ void PrefetchKeepMask(const void* buffer, int i) {
 // evaluations overlap rather than wait on each row's points.
 template <class Section>
 void SweepRows(const RingPath& path, Section& section, void* buffer) {
-  constexpr int maxRows = 128;  // the largest grid has 129 rows, the last a copy of the first
+  constexpr int maxRows = MaxGridRows - 1;  // the last row is a copy of the first
   double sinTheta[maxRows], cosTheta[maxRows], sinPsi[maxRows], cosPsi[maxRows];
   const int rows = path.Rows - 1;
   PrefetchRow(buffer, rows);  // the last row: a copy of the first

@@ -2,7 +2,8 @@
 // the settings produce, with a rounding test on its error bound, and the
 // multi-word path where that test cannot decide or the argument is large.
 //
-// Fast path, for 2^-27 <= x < 2^34 (x > 0; the sign is handled outside):
+// Fast path, for FastPathLow <= x < FastPathHigh (x > 0; the sign is handled
+// outside):
 // 1. t = x / (2 pi) modulo 1 as a 192-bit fixed-point fraction: x's 53-bit
 //    significand times 2^-e / (2 pi) to 256 bits (a table row for each
 //    exponent), in integer arithmetic; error below 2^-190.
@@ -11,7 +12,7 @@
 //    |b| <= pi / 2048, as a double-double. u is exact to 2^-117 of a turn,
 //    which is far below the result unless a is 0 and u tiny; there (near a
 //    multiple of pi / 2) u is taken to its last bit: the closest a double
-//    below 2^34 comes to a multiple of pi / 2 is about 2^-61
+//    below FastPathHigh comes to a multiple of pi / 2 is about 2^-61
 //    (tests/TrigHardCases.cpp), so u keeps over 120 significant bits.
 //    Below 2048 an index and b come quicker from subtracting a whole number
 //    of table steps in three parts (ReduceSmall), b to within 2^-111, and
@@ -34,7 +35,7 @@
 //    rough result's rounding test cannot decide: about one result in a
 //    hundred over arguments of every size, mostly small angles near a table
 //    angle close to 0, where C b is large beside the result.
-// 6. The common arguments, 2^-26 <= |x| < 2048, take one path without
+// 6. The common arguments, SineIsX <= |x| < SmallLimit, take one path without
 //    branches but the rounding test's: the sine or cosine lane of the rough
 //    evaluation picked by the table row's order, the signs of quadrant and
 //    argument carried by the table's values; Sin and Cos evaluate the one
@@ -45,6 +46,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -93,6 +95,15 @@ struct Reduced {
   double Bl;
 };
 
+// The binary exponent of a normal double.
+constexpr int Exponent(double x) { return static_cast<int>(std::bit_cast<uint64_t>(x) >> 52) - 1023; }
+// ScaledInvTwoPi's rows, one for each exponent of the fast path's range:
+// x = significand 2^-shift, shift from FirstRowShift (just below
+// FastPathHigh) up.
+inline constexpr int FirstRowShift = 52 - (Exponent(FastPathHigh) - 1);
+static_assert(std::size(ScaledInvTwoPi) == Exponent(FastPathHigh) - Exponent(FastPathLow),
+              "one row of 2^-shift / (2 pi) for each exponent of the fast path");
+
 // The reduction near a multiple of pi / 2 (table angle 0, |u| < 2^-24):
 // u = top 2^-64 + f1 2^-128 + f0 2^-192 to its last bit, from its magnitude.
 // Apart, so that the common path keeps its registers.
@@ -138,10 +149,10 @@ struct Reduced {
 [[gnu::always_inline]] inline Reduced Reduce(double x) {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  const int shift = 1075 - static_cast<int>(bits >> 52);  // x = significand 2^-shift, shift 19 to 79
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // x = significand 2^-shift
   // t = significand 2^-shift / (2 pi) modulo 1 in 256 bits; its top 192 are
   // the fraction f2 f1 f0.
-  const uint64_t* v = ScaledInvTwoPi[shift - 19];
+  const uint64_t* v = ScaledInvTwoPi[shift - FirstRowShift];
   const u128 p3 = static_cast<u128>(significand) * v[3];
   const u128 p2 = static_cast<u128>(significand) * v[2];
   const u128 p1 = static_cast<u128>(significand) * v[1];
@@ -201,8 +212,8 @@ inline DoubleDouble TwoSum(double a, double b) {
 // exact and subtracted exactly; k StepTail, below 2^-90, rounds within
 // 2^-143, its sum with the low word within 2^-106 |b| + 2^-143, and the
 // step's missing part adds k 2^-168. b is within 2^-140 + 2^-106 |b| of its
-// value, and |b| >= 2^-61 (the closest a double below 2^34 comes to a
-// multiple of pi / 2): b to 2^-79 of itself.
+// value, and |b| >= 2^-61 (the closest a double below FastPathHigh comes to
+// a multiple of pi / 2): b to 2^-79 of itself.
 inline constexpr double SmallLimit = 0x1p11;
 
 [[gnu::always_inline]] inline DoubleDouble NearQuarterTurn(double k, double r) {
@@ -305,25 +316,39 @@ using PairBits = uint64_t __attribute__((vector_size(16)));
   return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & PairBits{magnitude, magnitude});
 }
 
-// sin v and cos v of the reduced argument: Hi + Lo within Bound.
-struct RoughPair {
-  Pair Hi;
-  Pair Lo;
-  Pair Bound;
+[[gnu::always_inline]] inline double Abs(double v) { return std::fabs(v); }
+
+// The rough bound's share for the rounding of the product: none at table
+// angle 0, where it is exact (S is 0 and C is 1, in either order).
+inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
+
+// The rough evaluation from the table's value a + al and its derivative
+// d + dl at the table angle, signs included: one lane (double) or the
+// sine's and the cosine's side by side (Pair), the same operations on the
+// same values, so that a lane's bits are the pair's.
+template <typename T>
+struct Rough {
+  T Hi;
+  T Lo;
+  T Bound;
 };
 
-[[gnu::always_inline]] inline RoughPair RoughBoth(const Reduced& r) {
-  const int j = r.Index & 511;
+template <typename T>
+[[gnu::always_inline]] inline Rough<T> RoughSum(const Reduced& r, T a, T al, T d, T dl) {
   const RoughTerms e = ExpandRough(r.Bh, r.Bl);
-  const double* row = AngleTable[j];
+  const T p = d * r.Bh;
+  const T hi = a + p;  // exact in hi + (p - (hi - a)): |a| >= |p| or a = 0
+  const T lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + p * e.SinOverBMinusOne);
+  return {hi, lo, Abs(hi) * RoughErrorBound + Abs(p) * ProductRounding[(r.Index & 511) == 0]};
+}
+
+// sin v and cos v of the reduced argument: Hi + Lo within Bound.
+using RoughPair = Rough<Pair>;
+
+[[gnu::always_inline]] inline RoughPair RoughBoth(const Reduced& r) {
+  const double* row = AngleTable[r.Index & 511];
   const double sh = row[0], sl = row[1], ch = row[2], cl = row[3];
-  const Pair a = {sh, ch}, al = {sl, cl};    // the table's value
-  const Pair d = {ch, -sh}, dl = {cl, -sl};  // and its derivative
-  const Pair p = d * r.Bh;
-  const Pair hi = a + p;  // exact in hi + (p - (hi - a)): |a| >= |p| or a = 0
-  const Pair lo = ((p - (hi - a)) + (d * r.Bl + dl * r.Bh + al)) + (a * e.CosMinusOne + p * e.SinOverBMinusOne);
-  alignas(16) static constexpr Pair productRounding[2] = {{0x1p-53, 0x1p-53}, {0.0, 0x1p-53}};
-  return {hi, lo, Abs(hi) * RoughErrorBound + Abs(p) * productRounding[j == 0]};
+  return RoughSum<Pair>(r, Pair{sh, ch}, Pair{sl, cl}, Pair{ch, -sh}, Pair{cl, -sl});
 }
 
 // The test on the bound doubled, to cover the test's own roundings: where
@@ -332,19 +357,21 @@ struct RoughPair {
 // the doubling. Rounded, Hi + Lo, is that value too where they agree:
 // rounding is monotonic, so it lies between Lower and Upper; it waits for
 // one addition after Lo, and the test is off the result's path.
+template <typename T>
 struct Tested {
-  Pair Lower;
-  Pair Upper;
-  Pair Rounded;
+  T Lower;
+  T Upper;
+  T Rounded;
 };
 
-[[gnu::always_inline]] inline Tested Test(const RoughPair& y) {
-  const Pair twice = y.Bound * 2.0;
+template <typename T>
+[[gnu::always_inline]] inline Tested<T> Test(const Rough<T>& y) {
+  const T twice = y.Bound * 2.0;
   return {y.Hi + (y.Lo - twice), y.Hi + (y.Lo + twice), y.Hi + y.Lo};
 }
 
 // Both lanes' rounding tests decided.
-[[gnu::always_inline]] inline bool BothDecided(const Tested& t) {
+[[gnu::always_inline]] inline bool BothDecided(const Tested<Pair>& t) {
   const PairBits equal = reinterpret_cast<PairBits>(t.Lower == t.Upper);
   return (equal[0] & equal[1]) != 0;
 }
@@ -359,25 +386,12 @@ inline constexpr uint64_t SignBit = uint64_t{1} << 63;
                                 (reinterpret_cast<PairBits>(Pair{sign, sign}) & signBit))[0];
 }
 
-// The rough bound's share for the rounding of the product: none at table
-// angle 0, where it is exact.
-inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
-
-// The rough evaluation of one lane of RoughBoth from the table's value a + al
-// and its derivative d + dl at the table angle, signs included: the same
-// operations on the same values, so the bits are those of the pair's lane.
-// False where the rounding test cannot decide.
+// One lane of the rough evaluation: false where the rounding test cannot
+// decide.
 [[gnu::always_inline]] inline bool RoughLane(const Reduced& r, double a, double al, double d, double dl, double& value) {
-  const double bh = r.Bh, bl = r.Bl;
-  const RoughTerms e = ExpandRough(bh, bl);
-  const double p = d * bh;
-  const double hi = a + p;
-  const double lo = ((p - (hi - a)) + (d * bl + dl * bh + al)) + (a * e.CosMinusOne + p * e.SinOverBMinusOne);
-  // The bound of RoughBoth, doubled by its factors (exactly).
-  const double twice = std::fabs(hi) * (2 * RoughErrorBound) + std::fabs(p) * (2 * ProductRounding[(r.Index & 511) == 0]);
-  const double lower = hi + (lo - twice), upper = hi + (lo + twice);
-  value = hi + lo;  // the rounding of lower and upper where they agree (Test)
-  return lower == upper;
+  const Tested<double> t = Test(RoughSum(r, a, al, d, dl));
+  value = t.Rounded;
+  return t.Lower == t.Upper;
 }
 
 // (-1)^negative sin(x + quarter pi / 2) from the rough evaluation of one
@@ -430,7 +444,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
   constexpr uint64_t S = uint64_t{1} << 63, all = ~uint64_t{0};
   alignas(16) static constexpr PairBits swap[4] = {{0, 0}, {all, all}, {0, 0}, {all, all}};
   alignas(16) static constexpr PairBits negate[4] = {{0, 0}, {0, S}, {S, S}, {S, 0}};
-  const Tested t = Test(RoughBoth(r));
+  const Tested<Pair> t = Test(RoughBoth(r));
   const int quadrant = (r.Index >> 9) & 3;
   const PairBits lower = reinterpret_cast<PairBits>(t.Rounded);
 #if defined(__SSE2__)
@@ -449,7 +463,7 @@ inline constexpr double ProductRounding[2] = {0x1p-53, 0.0};
 // RoughPlaced below FirstQuadrantLimit: the sine in lane 0 and the cosine in
 // lane 1 as they stand, the sine with x's sign.
 [[gnu::always_inline]] inline bool RoughFirstQuadrantPair(const Reduced& r, double x, double& sine, double& cosine) {
-  const Tested t = Test(RoughBoth(r));
+  const Tested<Pair> t = Test(RoughBoth(r));
   sine = FlipSign(t.Rounded[0], x);
   cosine = t.Rounded[1];
   return BothDecided(t);
@@ -501,7 +515,7 @@ RoughResult RoughOnly(double x, int quarter) {
   const Place place = PlaceOf(r, quarter);
   const int lane = place.Lane;
   const RoughPair y = RoughBoth(r);
-  const Tested t = Test(y);
+  const Tested<Pair> t = Test(y);
   const double sign = place.Negative ? -1.0 : 1.0;
   return {sign * y.Hi[lane], sign * y.Lo[lane], y.Bound[lane], sign * t.Lower[lane], t.Lower[lane] == t.Upper[lane]};
 }
@@ -527,10 +541,10 @@ RoughResult RoughCos(double x) { return RoughOnly(std::fabs(x), 1); }
 namespace trig {
 namespace {
 
-// The common arguments, 2^-26 <= |x| < SmallLimit, from x's bits in one
+// The common arguments, SineIsX <= |x| < SmallLimit, from x's bits in one
 // unsigned comparison.
 [[gnu::always_inline]] inline bool Common(uint64_t magnitude) {
-  constexpr uint64_t low = std::bit_cast<uint64_t>(0x1p-26), high = std::bit_cast<uint64_t>(SmallLimit);
+  constexpr uint64_t low = std::bit_cast<uint64_t>(SineIsX), high = std::bit_cast<uint64_t>(SmallLimit);
   return magnitude - low < high - low;
 }
 
@@ -554,27 +568,27 @@ namespace {
 // reduction.
 [[gnu::noinline]] double SinApart(double x) {
   const double ax = std::fabs(x);
-  if (ax >= SmallLimit && ax < 0x1p34) {
+  if (ax >= SmallLimit && ax < FastPathHigh) {
     const Reduced r = Reduce(ax);
     double v;
     if (!RoughOne(r, 0, x < 0, v)) [[unlikely]]
       return FlipSign(Finish(ax, r.Index, r.Bh, r.Bl, 0), x);
     return v;
   }
-  if (ax < 0x1p-26) return x;  // sin x = x - x^3/6 rounds to x; keeps -0
+  if (ax < SineIsX) return x;  // keeps -0
   return ax <= 0x1.fffffffffffffp1023 ? SlowSin(x) : x - x;  // NaN for NaN and infinities
 }
 
 [[gnu::noinline]] double CosApart(double x) {
   const double ax = std::fabs(x);
-  if (ax >= 0x1p-27 && ax < 0x1p34) {  // below 2^-26 too, where the sine is x
+  if (ax >= FastPathLow && ax < FastPathHigh) {  // below SineIsX too, where the sine is x
     const Reduced r = ReduceAny(ax);
     double v;
     if (!RoughOne(r, 1, 0, v)) [[unlikely]]
       return Finish(ax, r.Index, r.Bh, r.Bl, 1);
     return v;
   }
-  if (ax < 0x1p-27) return 1.0;  // cos x = 1 - x^2/2 rounds to 1
+  if (ax < FastPathLow) return 1.0;
   return ax <= 0x1.fffffffffffffp1023 ? SlowCos(x) : x - x;
 }
 
@@ -588,7 +602,7 @@ namespace {
 
 [[gnu::noinline]] void SinCosApart(double x, double& sine, double& cosine) {
   const double ax = std::fabs(x);
-  if (ax >= SmallLimit && ax < 0x1p34) {
+  if (ax >= SmallLimit && ax < FastPathHigh) {
     const Reduced r = Reduce(ax);
     if (!RoughPlaced(r, x, sine, cosine)) [[unlikely]]
       FinishBoth(x, r.Index, r.Bh, r.Bl, sine, cosine);

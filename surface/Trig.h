@@ -1,8 +1,8 @@
 // The module's sine and cosine: the exact value rounded to the nearest
 // double, for every finite argument, with the same bits on every platform.
 //
-// Fast for 2^-27 <= |x| < 2^34, which holds every angle the settings can
-// produce (32-bit turns and windings times 2 pi stay below 1.4e10); below
+// Fast in the fast path's range (trig::FastPathLow and FastPathHigh in
+// TrigPaths.h), which holds every angle the settings can produce (32-bit turns and windings times 2 pi stay below 1.4e10); below
 // that the results are immediate, above it a slower multi-word evaluation
 // gives them (a few microseconds a call). NaN and infinities give NaN, and
 // the sign of zero is kept (Sin(-0.0) is -0.0).

@@ -3,7 +3,14 @@
 
 namespace trig {
 
-// 2^-27 <= |x| < 2^34: the fast path's result and whether it is certainly
+// The fast path's range, FastPathLow <= |x| < FastPathHigh. Below SineIsX the sine rounds to x
+// (x^3 / 6 is below half its last place), and below FastPathLow the cosine
+// rounds to 1.
+inline constexpr double FastPathLow = 0x1p-27;
+inline constexpr double SineIsX = 0x1p-26;
+inline constexpr double FastPathHigh = 0x1p34;
+
+// In the fast path's range: the fast path's result and whether it is certainly
 // the correctly rounded one: Hi + Lo is within QuickErrorBound times itself
 // of the exact value, and Rounded, its rounding, is certain when Decided.
 struct QuickResult {

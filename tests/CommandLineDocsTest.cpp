@@ -15,7 +15,7 @@
 #include "host/common/ExitStatus.h"
 #include "host/mesh/MeshFormats.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ std::vector<CompletionCase> Cases() {
     commands.insert(command->get_name());
     if (command->get_name().starts_with("r")) commandsWithR.insert(command->get_name());
   }
-  for (const std::string& option : OptionNames(*line.Run))
+  for (const std::string& option : OptionNames(*line.App.get_subcommand("run")))
     if (option.starts_with("--")) runOptions.insert(option);
   for (const MeshFormat& f : MeshFormats()) formats.emplace(f.Extension);
   return {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/ConvertRules.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/module/ModuleLoader.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

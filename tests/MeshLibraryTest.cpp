@@ -22,7 +22,7 @@
 #include "host/setup/SettingsFile.h"
 #include "host/setup/SettingsInput.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "tests/TempDir.h"
 #include "VelornVersion.h"
 

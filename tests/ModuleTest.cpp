@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/module/ModuleLoader.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "tests/ReferenceRing.h"
 #include "tests/ShapeBufferFixture.h"
 #include "tests/TempDir.h"

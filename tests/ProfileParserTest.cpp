@@ -5,7 +5,7 @@
 #include <string>
 
 #include "settings/ProfileParser.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "tests/Utf16Bytes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/ProfileReader.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "tests/TempDir.h"
 #include "tests/Utf16Bytes.h"
 

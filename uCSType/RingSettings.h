@@ -28,6 +28,19 @@ struct GridSize {
 // other value gives the grid of 0.
 inline constexpr GridSize AspectRateGrids[] = {{33, 33}, {65, 17}, {129, 9}};
 
+// The most rows and columns any grid has: what an array of a column's or a
+// row's values must hold.
+inline constexpr int32_t MaxGridRows = [] {
+  int32_t most = 0;
+  for (const GridSize grid : AspectRateGrids) most = grid.Rows > most ? grid.Rows : most;
+  return most;
+}();
+inline constexpr int32_t MaxGridColumns = [] {
+  int32_t most = 0;
+  for (const GridSize grid : AspectRateGrids) most = grid.Columns > most ? grid.Columns : most;
+  return most;
+}();
+
 constexpr GridSize GridOfAspectRate(int32_t aspectRate) {
   return aspectRate > 0 && aspectRate < static_cast<int32_t>(sizeof AspectRateGrids / sizeof AspectRateGrids[0]) ? AspectRateGrids[aspectRate]
                                                                                          : AspectRateGrids[0];

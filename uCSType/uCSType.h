@@ -144,6 +144,11 @@ static inline int32_t ShapeGetColumnCount(const void* buffer) {
  * - Executions may overlap: threads of a host may call it at the same time,
  *   each with its own buffer. The module keeps nothing from one call to the
  *   next and has no mutable state.
+ * - Floating-point settings are read with the decimal separator of the
+ *   user's default locale as it was when the module was loaded: it is fixed
+ *   then, and a later change of the locale reaches the module only when it
+ *   is loaded again. A host that writes the settings file itself writes
+ *   numbers with that separator.
  * - Each execution runs in round-to-nearest with subnormals kept and
  *   exceptions masked, and gives the calling thread its floating-point state
  *   back, status flags included.

@@ -1,31 +1,27 @@
-// velorn's command line: each command's work is in a file of its own
-// (RunCommand, DumpCommand, ...).
+// velorn's command line: the commands, their options made from the option
+// table, and each command's work in a file of its own (RunCommand,
+// DumpCommand, ...).
 #include "host/cli/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/cli/CheckCommand.h"
-#include "host/cli/OptionValues.h"
 #include "host/cli/ViewCommand.h"
 #include "host/common/ExitStatus.h"
 #include "host/common/Failure.h"
 #include "host/common/Nearest.h"
 #include "host/common/PeopleText.h"
 #include "host/files/OutputFile.h"
-#include "host/mesh/Mesh.h"
-#include "host/mesh/MeshFormats.h"
-#include "host/mesh/Preview.h"
+#include "host/common/Utf16Text.h"
 #include "host/module/ModuleLoader.h"
-#include "host/setup/SettingTexts.h"
 #include "host/setup/SettingsFile.h"
 #include "settings/DecimalSeparator.h"
-#include "settings/Utf16.h"
 #include "VelornVersion.h"
 
 namespace {
@@ -85,38 +81,11 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 }
 
 // What a command lacks: "the settings file SETTINGS.ini is missing".
-std::string MissingArgument(const CLI::App& command) {
-  for (const CLI::Option* o : command.get_options())
-    if (o->get_required() && o->count() == 0) {
-      return (o->get_positional() ? "the settings file " : o->get_name() + " ") + ValueNameOf(*o) + " is missing";
-    }
+std::string MissingArgument(const CommandLine& line, const CLI::App* command) {
+  for (const CommandLine::Bound& b : line.Options)
+    if (b.Command == command && b.Row->Required && b.Option->count() == 0)
+      return (b.Row->Positional() ? b.Row->Label() : b.Option->get_name()) + " " + b.Row->ValueName + " is missing";
   return "an argument is missing";
-}
-
-// Converts an option's text into its setting.
-void SetFromOption(const SettingKey& key, const std::string& text, RingSettings& s) {
-  struct Set {
-    const SettingKey& Key;
-    const std::string& Text;
-    void operator()(int32_t& v) const {
-      v = static_cast<int32_t>(IntegerOption(Key.Option, Text, INT32_MIN, INT32_MAX, OptionAccepts(Key)));
-    }
-    void operator()(double& v) const { v = NumberOption(Key.Option, Text); }
-    void operator()(bool& v) const { v = IntegerOption(Key.Option, Text, 0, 1, OptionAccepts(Key)) != 0; }
-  };
-  VisitField(key, s, Set{key, text});
-}
-
-// The --up values, by axis.
-constexpr std::pair<const char*, UpAxis> UpValues[] = {{"y", UpAxis::Y}, {"z", UpAxis::Z}};
-
-// The values a setting's option offers a shell: a boolean's two, or the
-// values a key names (aspect rate 1: 65 by 17); none for plain numbers.
-std::vector<std::string> OfferedValues(const SettingKey& key) {
-  if (key.Rule == SettingRule::Boolean) return {"0", "1"};
-  std::vector<std::string> values;
-  for (const NamedValue& v : NamedValues(key)) values.push_back(std::to_string(v.Value));
-  return values;
 }
 
 // The exit codes as help prints them: every command's, or check's.
@@ -133,118 +102,92 @@ bool StandardOutputFlushed() {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
 }
 
+// velorn's commands, in the order help lists them: what each does and how
+// it runs its request.
+struct CommandRow {
+  const char* Name;
+  const char* Help;
+  bool CheckStatus;  // its help ends with check's exit codes
+  int (*Execute)(Requests& request);
+};
+
+int ExecuteName(Requests& r) {
+  const LoadedModule module(r.ModulePath);
+  std::printf("%s\n", Printable(Utf16ToUtf8(module.Name())).c_str());
+  return ExitDone.Code;
+}
+
+int ExecuteSettings(Requests& r) {
+  // Written with the separator of the user's locale, as the module reads it.
+  WriteOutput(r.SettingsOutput, SettingsFileText(r.Settings, QueryDecimalSeparator()));
+  if (r.SettingsOutput != "-") std::printf("wrote %s\n", Printable(r.SettingsOutput).c_str());
+  return ExitDone.Code;
+}
+
+int ExecuteRun(Requests& r) {
+  r.Run.ModulePath = r.ModulePath;
+  r.Run.SettingsPath = r.SettingsPath;
+  RunCommand(r.Run);
+  return ExitDone.Code;
+}
+
+int ExecuteCheck(Requests& r) { return CheckCommand(r.SettingsPath); }
+
+int ExecuteDump(Requests& r) {
+  r.Dump.ModulePath = r.ModulePath;
+  r.Dump.SettingsPath = r.SettingsPath;
+  DumpCommand(r.Dump);
+  return ExitDone.Code;
+}
+
+int ExecuteView(Requests& r) {
+  ViewCommand(r.ModulePath, r.SettingsPath, r.View.Bind, r.View.Port);
+  return ExitDone.Code;
+}
+
+const CommandRow Commands[] = {
+    {"name", "print the module's display name", false, ExecuteName},
+    {"settings", "write a settings file as a host does", false, ExecuteSettings},
+    {"run", "execute once and export the surface; without outputs, a summary", false, ExecuteRun},
+    {"check",
+     "what a settings file does, as the module reads it in this locale: each setting's text, the value used and why a "
+     "default; keys it does not read; what the surface does that its files would not show",
+     true, ExecuteCheck},
+    {"dump", "execute once and write the whole host buffer", false, ExecuteDump},
+    {"view", "show the ring in a web browser, with a control for each setting", false, ExecuteView},
+};
+
+const CommandRow& RowOf(const CLI::App& command) {
+  for (const CommandRow& row : Commands)
+    if (command.get_name() == row.Name) return row;
+  throw Failure("no command " + command.get_name());
+}
+
 }  // namespace
 
-CommandLine::CommandLine() : ModulePath(DefaultModulePath()) {
+CommandLine::CommandLine() {
+  Request.ModulePath = DefaultModulePath();
   App.allow_extras();
   App.set_version_flag("--version", "velorn " VELORN_VERSION);
-  const auto files = [&](CLI::Option* option, std::string extension) {
-    Completions[option] = {Completion::Kind::Files, std::move(extension), {}};
-    return option;
-  };
-  const auto values = [&](CLI::Option* option, std::vector<std::string> offered) {
-    if (!offered.empty()) Completions[option] = {Completion::Kind::Values, "", std::move(offered)};
-    return option;
-  };
-  const std::string module = ModuleFileName;
-  const std::string moduleHelp = "the module to load (default: " + module + " beside velorn, else the installed one)";
-  const auto addModule = [&](CLI::App* command) {
-    files(command->add_option("--module", ModulePath, moduleHelp)->option_text("M"), module.substr(module.rfind('.') + 1));
-  };
-  const auto addSettings = [&](CLI::App* command, std::string& path, const std::string& help, bool required) {
-    CLI::Option* option = command->add_option("settings", path, help);
-    option->option_text(required ? "SETTINGS.ini " + std::string(RequiredLabel) : "SETTINGS.ini");
-    if (required) option->required();
-    files(option, "ini");
-  };
-  const std::string settingsHelp = "the settings file (anything readable: a pipe too; - for standard input)";
-
-  Name = App.add_subcommand("name", "print the module's display name");
-  addModule(Name);
-
-  Settings = App.add_subcommand("settings", "write a settings file as a host does");
-  const RingSettings defaults;
-  for (size_t k = 0; k < std::size(SettingKeys); ++k) {
-    const SettingKey& key = SettingKeys[k];
-    const std::string help = SettingHelp(key) + " (writes \"" + Utf16ToUtf8(key.Key) + "\"; default " +
-                             SettingText(key, defaults, u'.') + ")";
-    values(Settings->add_option(key.Option, SettingTexts[k], help)->option_text(OptionValueName(key)),
-           OfferedValues(key));
+  for (const CommandRow& c : Commands) {
+    CLI::App* command = App.add_subcommand(c.Name, c.Help);
+    if (c.CheckStatus) command->footer(ExitStatusText("Exit status", true));
+    for (const CommandOption& row : CommandOptions()) {
+      if (std::find(row.Commands.begin(), row.Commands.end(), c.Name) == row.Commands.end()) continue;
+      Bound& bound = Options.emplace_back();
+      bound.Row = &row;
+      bound.Command = command;
+      bound.Option = row.Repeatable ? command->add_option(row.Names, bound.Texts, row.HelpText())
+                                    : command->add_option(row.Names, bound.Text, row.HelpText());
+      bound.Option->option_text(row.Required ? row.ValueName + " " + RequiredLabel : row.ValueName);
+      if (row.Required) bound.Option->required();
+      // One value for each use of a repeatable option, so that "--" still ends
+      // the options after one.
+      if (row.Repeatable) bound.Option->allow_extra_args(false);
+      if (row.Offers.What != Completion::Kind::Nothing) Completions[bound.Option] = row.Offers;
+    }
+    command->allow_extras();
   }
-  files(Settings->add_option("-o,--output", SettingsOutput, "the settings file to write (- for standard output)")
-            ->option_text("FILE.ini " + std::string(RequiredLabel))
-            ->required(),
-        "ini");
-
-  Run = App.add_subcommand("run", "execute once and export the surface; without outputs, a summary");
-  addSettings(Run, RunArgs.SettingsPath, settingsHelp, true);
-  addModule(Run);
-  files(Run->add_option("-o,--output", RunArgs.Outputs,
-                        "a mesh file to write (repeatable), by its extension (" + MeshFormatNames() + ")" +
-                            "; - for standard output, with --format")
-            ->option_text("OUT")
-            // One name for each -o, so that "--" still ends the options after one.
-            ->allow_extra_args(false),
-        "");
-  std::vector<std::string> formats;
-  for (const MeshFormat& f : MeshFormats()) formats.emplace_back(f.Extension);
-  values(Run->add_option("--format", RunArgs.Format, "the format of -o -: " + MeshFormatNames())->option_text("F"),
-         formats);
-  files(Run->add_option("--png", RunArgs.Png, "a preview picture to write")->option_text("OUT.png"), "png");
-  Run->add_option("--size", SizeText,
-                  "the preview's width and height in pixels, 16 to " + std::to_string(MaxPreviewSize) + " (default 512)")
-      ->option_text("PX");
-  Run->add_option("--crease", CreaseText,
-                  "degrees, 0 to " + NumberText(MaxCreaseAngle) + ": faces meeting more sharply keep a sharp edge (default " +
-                      NumberText(DefaultCreaseAngle) + ")")
-      ->option_text("DEG");
-  std::string ups;
-  for (const MeshFormat& f : MeshFormats())
-    if (f.IsMesh) ups += std::string(ups.empty() ? "" : ", ") + std::string(f.Extension) + (f.Up == UpAxis::Y ? " y" : " z");
-  std::vector<std::string> upNames;
-  for (const auto& [name, axis] : UpValues) upNames.emplace_back(name);
-  values(Run->add_option("--up", UpText,
-                         "the up axis of the mesh files, " + upNames[0] + " or " + upNames[1] +
-                             ": the ring lies flat across it (defaults: " + ups +
-                             "; glTF is always Y-up, whatever --up says)")
-             ->option_text(upNames[0] + "|" + upNames[1]),
-         upNames);
-  Run->add_option("--scale", ScaleText,
-                  "millimetres per unit of the module's points, above 0 (default 1); the mesh files say "
-                  "millimetres where they can carry a unit, the grid (json) keeps the module's numbers")
-      ->option_text("MM");
-
-  Check = App.add_subcommand("check", "what a settings file does, as the module reads it in this locale: each "
-                                      "setting's text, the value used and why a default; keys it does not read; what "
-                                      "the surface does that its files would not show");
-  Check->footer(ExitStatusText("Exit status", true));
-  addSettings(Check, CheckPath, settingsHelp, true);
-
-  Dump = App.add_subcommand("dump", "execute once and write the whole host buffer");
-  addSettings(Dump, DumpArgs.SettingsPath, settingsHelp, true);
-  addModule(Dump);
-  Dump->add_option("--fill", FillText, "the byte every buffer byte starts as, 0 to 255 (default 0)")
-      ->option_text("BYTE");
-  files(Dump->add_option("--keep-mask", DumpArgs.KeepMaskPath,
-                         "257 by 257 keep-mask bytes for the buffer (default: the fill)")
-            ->option_text("FILE"),
-        "");
-  files(Dump->add_option("-o,--output", DumpArgs.Output, "the buffer file to write (- for standard output)")
-            ->option_text("BUFFER.bin " + std::string(RequiredLabel))
-            ->required(),
-        "");
-
-  View = App.add_subcommand("view", "show the ring in a web browser, with a control for each setting");
-  addSettings(View, ViewSettingsPath, "the settings file to start from (default: the defaults; - for standard input)",
-              false);
-  addModule(View);
-  View->add_option("--port", PortText, "the port to listen on, 0 to 65535; 0 takes any free one (default 8128)")
-      ->option_text("N");
-  View->add_option("--bind", BindAddress,
-                   "the address to listen on (default 127.0.0.1: this machine only; another says so on start)")
-      ->option_text("ADDRESS");
-
-  for (CLI::App* command : App.get_subcommands({})) command->allow_extras();
   // Set last: a command made later would take it as its own.
   App.footer(ExitStatusText("Exit status", false) + ExitStatusText("Exit status of check", true));
 }
@@ -268,63 +211,18 @@ int CommandLine::Execute() {
     }
     throw Mistake(App, name, "unknown option " + extra + DidYouMean(extra.substr(0, extra.find('=')), options));
   }
-  auto required = [&](const std::string& value, const std::string& what) {
-    if (value.empty()) throw Mistake(App, name, what + " is missing");
-  };
-
-  if (command == Name) {
-    const LoadedModule module(ModulePath);
-    std::printf("%s\n", Printable(Utf16ToUtf8(module.Name())).c_str());
-  } else if (command == Settings) {
-    required(SettingsOutput, "-o FILE.ini");
-    RingSettings settings;
-    for (size_t k = 0; k < std::size(SettingKeys); ++k)
-      if (Settings->get_option(SettingKeys[k].Option)->count() > 0)
-        SetFromOption(SettingKeys[k], SettingTexts[k], settings);
-    // Written with the separator of the user's locale, as the module reads it.
-    WriteOutput(SettingsOutput, SettingsFileText(settings, QueryDecimalSeparator()));
-    if (SettingsOutput != "-") std::printf("wrote %s\n", Printable(SettingsOutput).c_str());
-  } else if (command == Run) {
-    required(RunArgs.SettingsPath, "the settings file");
-    RunArgs.ModulePath = ModulePath;
-    if (Run->get_option("--size")->count() > 0)
-      RunArgs.Size = static_cast<int>(IntegerOption("--size", SizeText, 16, MaxPreviewSize,
-                                                    "a size in pixels, 16 to " + std::to_string(MaxPreviewSize)));
-    if (Run->get_option("--crease")->count() > 0) {
-      RunArgs.Crease = NumberOption("--crease", CreaseText);
-      if (!(*RunArgs.Crease >= 0 && *RunArgs.Crease <= MaxCreaseAngle))
-        throw UsageFailure("--crease accepts an angle in degrees from 0 to " + NumberText(MaxCreaseAngle) + ", not '" +
-                           CreaseText + "'");
+  for (const Bound& b : Options)
+    if (b.Command == command && b.Row->Required && !b.Row->Repeatable && b.Text.empty())
+      throw Mistake(App, name, b.Row->Label() + " is missing");
+  for (const Bound& b : Options) {
+    if (b.Command != command || b.Option->count() == 0) continue;
+    if (b.Row->Repeatable) {
+      for (const std::string& text : b.Texts) b.Row->Set(text, Request);
+    } else {
+      b.Row->Set(b.Text, Request);
     }
-    if (Run->get_option("--up")->count() > 0) {
-      for (const auto& [upName, axis] : UpValues)
-        if (UpText == upName) RunArgs.Up = axis;
-      if (!RunArgs.Up)
-        throw UsageFailure("--up accepts " + std::string(UpValues[0].first) + " or " + UpValues[1].first + ", not '" +
-                           UpText + "'");
-    }
-    if (Run->get_option("--scale")->count() > 0) {
-      RunArgs.Scale = NumberOption("--scale", ScaleText);
-      if (!(*RunArgs.Scale > 0))
-        throw UsageFailure("--scale accepts millimetres per unit above 0, not '" + ScaleText + "'");
-    }
-    RunCommand(RunArgs);
-  } else if (command == Check) {
-    required(CheckPath, "the settings file");
-    return CheckCommand(CheckPath);
-  } else if (command == Dump) {
-    required(DumpArgs.SettingsPath, "the settings file");
-    required(DumpArgs.Output, "-o BUFFER.bin");
-    DumpArgs.ModulePath = ModulePath;
-    if (Dump->get_option("--fill")->count() > 0) DumpArgs.Fill = ByteOption("--fill", FillText);
-    DumpCommand(DumpArgs);
-  } else if (command == View) {
-    int port = 8128;
-    if (View->get_option("--port")->count() > 0)
-      port = static_cast<int>(IntegerOption("--port", PortText, 0, 65535, "a port number, 0 to 65535"));
-    ViewCommand(ModulePath, ViewSettingsPath, BindAddress, port);
   }
-  return ExitDone.Code;
+  return RowOf(*command).Execute(Request);
 }
 
 int VelornMain(int argc, char** argv) {
@@ -356,7 +254,7 @@ int VelornMain(int argc, char** argv) {
       std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
       return ExitFailed.Code;
     } catch (const CLI::RequiredError& e) {
-      throw Mistake(app, command->get_name(), MissingArgument(*command));
+      throw Mistake(app, command->get_name(), MissingArgument(line, command));
     } catch (const CLI::ParseError& e) {
       throw Mistake(app, command != nullptr ? command->get_name() : "", e.what());
     }
@@ -371,7 +269,8 @@ int VelornMain(int argc, char** argv) {
   if (!StandardOutputFlushed()) {
     std::fprintf(stderr, "velorn: standard output: %s\n", std::strerror(errno));
     // For check, 1 says "findings": a report that could not be written is not one.
-    return line.Given() == line.Check ? CheckUnreadable : ExitFailed.Code;
+    const CLI::App* given = line.Given();
+    return given != nullptr && RowOf(*given).Execute == ExecuteCheck ? CheckUnreadable : ExitFailed.Code;
   }
   return code;
 }

@@ -1,27 +1,19 @@
-// The test host's command line: its commands and options (CLI11), what a
-// shell offers for each value, and running the command given. velorn's
-// main, its manual page and its shell completions all come from here.
+// The test host's command line: its commands, and their options from the
+// option table (CommandOptions.h) as CLI11 parses them, what a shell offers
+// for each value, and running the command given. velorn's main, its manual
+// page and its shell completions all come from here.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "host/cli/DumpCommand.h"
-#include "host/cli/RunCommand.h"
-#include "settings/SettingKeys.h"
+#include "host/cli/CommandOptions.h"
 
-// What a shell offers for an option's value or a command's argument.
-struct Completion {
-  enum class Kind { Nothing, Files, Values };
-  Kind What = Kind::Nothing;
-  std::string Extension;            // Files: only those with it (and folders), "" for any
-  std::vector<std::string> Values;  // Values: exactly these
-};
-
-// Every option is taken as text and converted by CommandLine.cpp, so that
+// Every option is taken as text and converted by its row's parser, so that
 // each message names the option and what it accepts.
 struct CommandLine {
   CommandLine();
@@ -31,27 +23,18 @@ struct CommandLine {
   // included); an option not named here takes a value with nothing to offer.
   std::map<const CLI::Option*, Completion> Completions;
 
-  std::string ModulePath;
-
-  CLI::App* Name = nullptr;
-
-  CLI::App* Settings = nullptr;
-  std::string SettingTexts[std::size(SettingKeys)];
-  std::string SettingsOutput;
-
-  CLI::App* Run = nullptr;
-  RunRequest RunArgs;
-  std::string SizeText, CreaseText, UpText, ScaleText;
-
-  CLI::App* Check = nullptr;
-  std::string CheckPath;
-
-  CLI::App* Dump = nullptr;
-  DumpRequest DumpArgs;
-  std::string FillText;
-
-  CLI::App* View = nullptr;
-  std::string ViewSettingsPath, PortText, BindAddress = "127.0.0.1";
+  // A row of the option table as one command's option, with the text CLI11
+  // fills in (Texts for a repeatable one).
+  struct Bound {
+    const CommandOption* Row = nullptr;
+    CLI::App* Command = nullptr;
+    CLI::Option* Option = nullptr;
+    std::string Text;
+    std::vector<std::string> Texts;
+  };
+  std::deque<Bound> Options;
+  // What the options given make of each command's request.
+  Requests Request;
 
   // The command that was given, or null.
   CLI::App* Given();

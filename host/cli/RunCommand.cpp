@@ -17,7 +17,7 @@
 #include "host/mesh/Preview.h"
 #include "host/mesh/SelfIntersection.h"
 #include "host/setup/SettingsInput.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ std::vector<const MeshFormat*> OutputFormats(const RunRequest& request) {
       continue;
     }
     const std::string ext = Extension(out);
-    if (ext == "png") throw UsageFailure("-o " + out + ": a preview picture is written with --png " + out);
+    if (ext == PreviewExtension)
+      throw UsageFailure("-o " + out + ": a preview picture is written with --" + std::string(PreviewExtension) + " " + out);
     if (FindMeshFormat(ext) == nullptr)
       throw UsageFailure("-o " + out + ": unknown format '" + ext + "' (the name must end in ." +
                          MeshFormatNames() + "; or -o - with --format)");
@@ -89,9 +90,10 @@ void WarnAboutSettings(const std::string& path, const std::vector<std::string>& 
 
 void RunCommand(const RunRequest& request) {
   const std::vector<const MeshFormat*> formats = OutputFormats(request);
-  if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != "png")
-    throw UsageFailure("--png " + request.Png + ": the file name must end in .png");
-  if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --png");
+  const std::string png(PreviewExtension);
+  if (!request.Png.empty() && request.Png != "-" && Extension(request.Png) != png)
+    throw UsageFailure("--" + png + " " + request.Png + ": the file name must end in ." + png);
+  if (request.Size && request.Png.empty()) throw UsageFailure("--size sets the size of the preview: use it with --" + png);
 
   const LoadedModule module(request.ModulePath);
   const SettingsInput settings(request.SettingsPath);
@@ -101,7 +103,7 @@ void RunCommand(const RunRequest& request) {
   if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
   const RingSettings& used = settings.Findings().Values;
   // The meshes are in millimetres; the grid file keeps the module's points.
-  const double millimetres = request.Scale.value_or(1);
+  const double millimetres = request.Scale.value_or(DefaultScale);
   const Grid scaled = ScaledGrid(grid, millimetres);
   const Mesh mesh = BuildMesh(scaled, used, request.Crease.value_or(DefaultCreaseAngle));
   if (request.Outputs.empty() && request.Png.empty()) {
@@ -131,7 +133,7 @@ void RunCommand(const RunRequest& request) {
     const UpAxis up = UpOf(*formats[k], request.Up ? &*request.Up : nullptr);
     files.Add(request.Outputs[k], formats[k]->Write({grid, mesh, used, up}));
   }
-  if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(512)));
+  if (!request.Png.empty()) files.Add(request.Png, PreviewPng(mesh, request.Size.value_or(DefaultPreviewSize)));
   const bool quiet = files.UsesStandardOutput();
   files.Commit();
   // Standard output carries the mesh when one goes there: the list of files

@@ -8,6 +8,9 @@
 
 #include "host/mesh/MeshFormats.h"
 
+// Millimetres per unit of the module's points, unless a scale is given.
+constexpr double DefaultScale = 1;
+
 struct RunRequest {
   std::string ModulePath;
   std::string SettingsPath;

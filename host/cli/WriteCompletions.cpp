@@ -7,11 +7,12 @@
 
 #include "host/cli/CommandLine.h"
 #include "host/cli/ShellCompletions.h"
+#include "host/common/ExitStatus.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: velorn_write_completions FOLDER\n");
-    return 2;
+    return ExitMistake.Code;
   }
   const CommandLine line;
   const std::string folder = argv[1];
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
     out << text;
     if (!out.flush()) {
       std::fprintf(stderr, "velorn_write_completions: cannot write %s\n", path.c_str());
-      return 1;
+      return ExitFailed.Code;
     }
   }
-  return 0;
+  return ExitDone.Code;
 }

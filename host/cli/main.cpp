@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/cli/CommandLine.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #endif
 
 std::string ErrnoText(int error) { return std::strerror(error); }

@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #else
 #include <signal.h>
 #include <unistd.h>

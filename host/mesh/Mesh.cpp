@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/mesh/Vector.h"
-#include "surface/Section.h"
+#include "uCSType/RingSettings.h"
 
 namespace {
 

@@ -26,7 +26,9 @@
 #include "uCSType/RingSettings.h"
 
 constexpr double DefaultCreaseAngle = 30;  // degrees
-constexpr double MaxCreaseAngle = 180;     // degrees: every edge smooth
+// The crease angles there are, in degrees: at the largest every edge is smooth.
+constexpr double MinCreaseAngle = 0;
+constexpr double MaxCreaseAngle = 180;
 
 struct Mesh {
   std::vector<Dbl3D> Vertices;                 // welded grid points

@@ -15,7 +15,7 @@
 #include "host/mesh/MeshFormatsText.h"
 #include "host/mesh/MeshMaterial.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "VelornVersion.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE

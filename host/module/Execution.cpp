@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 std::u16string FullPath(const std::string& settingsPath) {
   if (settingsPath.empty()) return u"";

@@ -4,7 +4,7 @@
 
 #include "host/common/Failure.h"
 #include "host/common/SystemError.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 #ifdef _WIN32
 #include <windows.h>

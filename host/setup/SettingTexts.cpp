@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

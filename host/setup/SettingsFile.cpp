@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #ifdef _WIN32
 #include <io.h>
 
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #else
 #include <unistd.h>
 
 #include "host/files/PathWalk.h"
 #include "host/module/Execution.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #endif
 
 namespace {

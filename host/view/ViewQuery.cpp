@@ -11,7 +11,7 @@
 #include "host/setup/SettingsFile.h"
 #include "settings/ReadSettings.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/view/WebAssets.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "host/setup/SettingTexts.h"
 #include "host/view/ViewQuery.h"
 #include "settings/SettingKeys.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 
 namespace {
 

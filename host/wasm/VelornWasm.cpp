@@ -22,7 +22,7 @@
 #include "host/view/ViewSummary.h"
 #include "settings/DecimalSeparatorWasm.h"
 #include "settings/ProfileFileWasm.h"
-#include "settings/Utf16.h"
+#include "host/common/Utf16Text.h"
 #include "surface/Trig.h"
 #include "uCSType/uCSType.h"
 
