@@ -40,6 +40,7 @@ struct MeshFormat {
   bool IsMesh;   // false: the module's grid, not a mesh (no up axis, no size)
   UpAxis Up;     // the default
   bool UpFixed;  // the format itself fixes its up axis: --up does not change it
+  bool Drawn;    // the one the viewer's page draws (exactly one format)
   std::string (*Write)(const MeshExport&);
 };
 
@@ -48,6 +49,9 @@ std::span<const MeshFormat> MeshFormats();
 
 // The format by its extension (without the dot, lower case), or null.
 const MeshFormat* FindMeshFormat(std::string_view extension);
+
+// The format the viewer's page draws.
+const MeshFormat& DrawnMeshFormat();
 
 // The extensions, as a list for people: "obj, stl, ply, glb, 3mf or json".
 std::string MeshFormatNames();

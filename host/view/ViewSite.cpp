@@ -41,19 +41,47 @@ ViewResponse Text(int status, const std::string& message) {
   return {status, "text/plain; charset=utf-8", message + "\n", "", false};
 }
 
+// What the site makes for a path of its own, apart from the page's files
+// and the meshes (one path per format, from the format table).
+enum class Route { Page, Summary, Link, SettingsFile, Open };
+
+struct RouteRow {
+  std::string_view Path;
+  Route Answer;
+  bool Posted;  // taken by POST; every other route by GET
+};
+
+constexpr RouteRow Routes[] = {
+    {"/", Route::Page, false},
+    {"/view.json", Route::Summary, false},
+    {"/link.json", Route::Link, false},
+    {"/settings.ini", Route::SettingsFile, false},
+    {"/open.json", Route::Open, true},
+};
+
+const RouteRow* FindRoute(std::string_view path, bool posted) {
+  for (const RouteRow& row : Routes)
+    if (row.Path == path && row.Posted == posted) return &row;
+  return nullptr;
+}
+
 const MeshFormat* MeshFormatOf(std::string_view path) {
   if (path.substr(0, MeshPath.size()) != MeshPath) return nullptr;
   return FindMeshFormat(path.substr(MeshPath.size()));
 }
 
-// "/mesh.obj, /mesh.stl ... and /mesh.json".
-std::string MeshPaths() {
-  std::string paths;
-  const auto formats = MeshFormats();
-  for (size_t k = 0; k < formats.size(); ++k)
-    paths += std::string(k == 0 ? "" : k + 1 == formats.size() ? " and " : ", ") + std::string(MeshPath) +
-             std::string(formats[k].Extension);
-  return paths;
+// The paths of the routes taken by GET or by POST, then for GET each
+// format's mesh: "/, /view.json ... /mesh.obj, /mesh.stl ... and /mesh.json".
+std::string RoutePaths(bool posted) {
+  std::vector<std::string> paths;
+  for (const RouteRow& row : Routes)
+    if (row.Posted == posted) paths.emplace_back(row.Path);
+  if (!posted)
+    for (const MeshFormat& format : MeshFormats()) paths.push_back(std::string(MeshPath) + std::string(format.Extension));
+  std::string text;
+  for (size_t k = 0; k < paths.size(); ++k)
+    text += std::string(k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ") + paths[k];
+  return text;
 }
 
 }  // namespace
@@ -96,13 +124,13 @@ uint64_t ViewSite::ModuleExecutions() {
   return Executions;
 }
 
-bool ViewSite::Posted(std::string_view path) { return path == "/open.json"; }
+bool ViewSite::Posted(std::string_view path) { return FindRoute(path, true) != nullptr; }
 
 ViewResponse ViewSite::Post(std::string_view target, std::string_view contentType, std::string_view body) {
   const std::string_view path = target.substr(0, target.find('?'));
-  if (!Posted(path)) return Text(405, "only /open.json takes a POST");
+  if (!Posted(path)) return Text(405, "only " + RoutePaths(true) + " takes a POST");
   if (contentType.substr(0, contentType.find(';')) != "application/octet-stream")
-    return Text(415, "/open.json takes the settings file's bytes as application/octet-stream");
+    return Text(415, std::string(path) + " takes the settings file's bytes as application/octet-stream");
   if (body.size() > MaxOpenedFileBytes)
     return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
                          std::to_string(MaxOpenedFileBytes));
@@ -128,17 +156,15 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   const std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
 
   const MeshFormat* format = MeshFormatOf(path);
-  const bool generated =
-      path == "/" || path == "/view.json" || path == "/link.json" || path == "/settings.ini" || format != nullptr;
-  if (!generated) {
+  const RouteRow* route = FindRoute(path, false);
+  if (route == nullptr && format == nullptr) {
     if (const WebAsset* asset = FindWebAsset(path)) {
       const WebAsset* gzip = acceptsGzip ? FindWebAsset(std::string(path) + ".gz") : nullptr;
       const WebAsset* sent = gzip != nullptr ? gzip : asset;
       return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(sent->Data), sent->Size), "", true,
               gzip != nullptr ? "gzip" : ""};
     }
-    return Text(404, "nothing here: " + std::string(path) +
-                         " (the viewer serves /, /view.json, /link.json, /settings.ini, " + MeshPaths() + ")");
+    return Text(404, "nothing here: " + std::string(path) + " (the viewer serves " + RoutePaths(false) + ")");
   }
 
   if (query.size() > MaxQueryLength)
@@ -146,7 +172,7 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
                          std::to_string(MaxQueryLength));
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
-  if (path == "/") {
+  if (route != nullptr && route->Answer == Route::Page) {
     // The page's import map is its one inline script, allowed by the nonce;
     // and the page learns that velorn view can run the module it loaded.
     const WebAsset* page = FindWebAsset("/index.html");
@@ -165,15 +191,16 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   double creaseAngle = DefaultCreaseAngle;
   std::string settingsQuery(query);
   if (format != nullptr && !TakeCreaseAngle(settingsQuery, creaseAngle, error)) return Text(400, error);
-  if (path == "/link.json") {
+  if (route != nullptr && route->Answer == Route::Link) {
     notes = AddressFindings(query, settings);
   } else if (!ApplyQuery(settingsQuery, settings, error)) {
     return Text(400, error);
   }
 
   try {
-    if (path == "/view.json" || path == "/link.json") return {200, "application/json", Summary(settings, notes), "", false};
-    if (path == "/settings.ini")
+    if (route != nullptr && (route->Answer == Route::Summary || route->Answer == Route::Link))
+      return {200, "application/json", Summary(settings, notes), "", false};
+    if (route != nullptr && route->Answer == Route::SettingsFile)
       return {200, "application/octet-stream", SettingsFileText(settings, QueryDecimalSeparator()), "settings.ini",
               false};
     const std::shared_ptr<const Outcome> outcome = Execute(settings);

@@ -99,11 +99,11 @@ std::string ViewSummary(const ViewFacts& facts) {
       {"grid", {{"RowCount", grid.RowCount}, {"ColumnCount", grid.ColumnCount}}},
       {"points", mesh.Vertices.size()},
       {"triangles", mesh.Faces.size()},
-      // The triangles (in /mesh.glb's order) that cross another.
+      // The triangles (in the drawn mesh's order) that cross another.
       {"crossingTriangles", CrossingFaces(mesh)},
       {"findings", findings},
-      // Why the page's mesh, a GLB, cannot be had (the 422's reason), or "".
-      {"nothingToDraw", MeshFileProblem(*FindMeshFormat("glb"), grid, mesh, settings)},
+      // Why the page's mesh cannot be had (the 422's reason), or "".
+      {"nothingToDraw", MeshFileProblem(DrawnMeshFormat(), grid, mesh, settings)},
       {"keys", KeysJson()},
       {"decimalSeparator", Utf16ToUtf8(std::u16string(1, facts.DecimalSeparator))},
       {"maxOpenedFileBytes", MaxOpenedFileBytes},
