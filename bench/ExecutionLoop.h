@@ -13,9 +13,8 @@
 
 inline void TimeExecutions(benchmark::State& state, const std::u16string& path) {
   LoadedModule module;
-  std::string error;
-  if (!module.Load(ExecutableDirectory() + "Velorn.qdx", error)) {
-    state.SkipWithError(error.c_str());
+  if (const MaybeFailure failure = module.Load(ExecutableDirectory() + "Velorn.qdx")) {
+    state.SkipWithError(failure->what());
     return;
   }
   std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);

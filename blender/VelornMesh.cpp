@@ -257,8 +257,7 @@ VelornMeshResult* VelornMeshBuild(const char* settingsPath, const void* shapeBuf
     const std::span<const uint8_t> buffer(static_cast<const uint8_t*>(shapeBuffer), SHAPE_BUFFER_SIZE);
     if (ShapeGetResultFlag(buffer.data()) != 1) throw Failure{"the execution did not set the result flag"};
     Grid grid;
-    std::string error;
-    if (!ReadGrid(buffer, grid, error)) throw Failure{error};
+    if (MaybeFailure failure = ReadGrid(buffer, grid)) throw *failure;
     Fill(*r, settingsPath != nullptr ? settingsPath : "", grid, scale, std::clamp(creaseAngle, MinCreaseAngle, MaxCreaseAngle),
          findCrossings != 0);
   } catch (const Failure& failure) {

@@ -85,8 +85,8 @@ struct After {
 
 TEST(HostFloatingPoint, EveryStateGivesTheSameBytesAndGetsItselfBack) {
   LoadedModule module;
-  std::string error;
-  ASSERT_TRUE(module.Load(ExecutableDirectory() + "Velorn.qdx", error)) << error;
+  const MaybeFailure failure = module.Load(ExecutableDirectory() + "Velorn.qdx");
+  ASSERT_FALSE(failure) << failure->what();
   HostBuffer host;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VELORN_CORPUS)) {

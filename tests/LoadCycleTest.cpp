@@ -54,8 +54,8 @@ TEST(LoadCycles, LeaveNothingBehind) {
   auto cycles = [&](int n) {
     for (int k = 0; k < n; ++k) {
       LoadedModule loaded;
-      std::string error;
-      ASSERT_TRUE(loaded.Load(module, error)) << error;
+      const MaybeFailure failure = loaded.Load(module);
+      ASSERT_FALSE(failure) << failure->what();
       ASSERT_NE(loaded.Name(), nullptr);
       const char16_t* path = settings.c_str();
       loaded.Exec(&path, host.Data());

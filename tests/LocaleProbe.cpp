@@ -11,9 +11,8 @@
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   LoadedModule module;
-  std::string error;
-  if (!module.Load(argv[1], error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (const MaybeFailure failure = module.Load(argv[1])) {
+    std::fprintf(stderr, "%s\n", failure->what());
     return 1;
   }
   std::vector<unsigned char> buffer(SHAPE_BUFFER_SIZE);

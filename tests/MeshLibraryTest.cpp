@@ -52,14 +52,14 @@ std::pair<int64_t, std::string> SettingsFile(const std::string& values, uint16_t
 class MeshLibrary : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(Module.Load(ExecutableDirectory() + "Velorn.qdx", error)) << error;
+    const MaybeFailure failure = Module.Load(ExecutableDirectory() + "Velorn.qdx");
+    ASSERT_FALSE(failure) << failure->what();
   }
   // The grid the module makes from the settings file at path.
   Grid Run(const std::filesystem::path& path) {
     Grid grid;
-    std::string error;
-    EXPECT_TRUE(ReadGrid(Execute(Module, PathText(path), 0, {}), grid, error)) << error;
+    const MaybeFailure failure = ReadGrid(Execute(Module, PathText(path), 0, {}), grid);
+    EXPECT_FALSE(failure) << failure->Message;
     return grid;
   }
   LoadedModule Module;
@@ -196,8 +196,8 @@ TEST_F(MeshLibrary, BuildsTheHostsMeshFromTheExecutedBuffer) {
         const auto path = Dir.Write("ring.ini", SettingsFile(values, u'.').second);
         const std::vector<uint8_t> buffer = Execute(Module, PathText(path), 0, {});
         Grid grid;
-        std::string error;
-        ASSERT_TRUE(ReadGrid(buffer, grid, error)) << error;
+        const MaybeFailure failure = ReadGrid(buffer, grid);
+        ASSERT_FALSE(failure) << failure->Message;
         const RingSettings used = SettingsInput(PathText(path)).Findings().Values;
         const Grid scaled = ScaledGrid(grid, scale);
         const Mesh mesh = BuildMesh(scaled, used, crease);

@@ -27,8 +27,8 @@ std::string ModulePath() { return ExecutableDirectory() + "Velorn.qdx"; }
 class Module : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(Loaded.Load(ModulePath(), error)) << error;
+    const MaybeFailure failure = Loaded.Load(ModulePath());
+    ASSERT_FALSE(failure) << failure->what();
   }
   void Execute(const std::filesystem::path& settings, HostBuffer& host) {
     const std::u16string path = settings.u16string();

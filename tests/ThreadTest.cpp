@@ -39,8 +39,8 @@ constexpr int Executions = 1600;
 class Overlapping : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(Loaded.Load(ExecutableDirectory() + "Velorn.qdx", error)) << error;
+    const MaybeFailure failure = Loaded.Load(ExecutableDirectory() + "Velorn.qdx");
+    ASSERT_FALSE(failure) << failure->what();
     for (int f = 0; f < FileCount; ++f) {
       Paths.push_back(Dir.Write(std::to_string(f) + ".ini", Settings[f]).u16string());
       // The result of the call made alone, on the host's bytes.

@@ -41,10 +41,9 @@ bool Same(const RingSettings& a, const RingSettings& b) {
 
 TEST(ViewQuery, ReadsEachKeyAsTheFileSpellsIt) {
   RingSettings s;
-  std::string error;
-  ASSERT_TRUE(ApplyQuery("Type=-1&Aspect%20rate=2&Count=%2B7&R1=12.5&R2=2.5e1&Columns=5&Twsit=-3&Crystallized=0", s,
-                         error))
-      << error;
+  const MaybeFailure failure =
+      ApplyQuery("Type=-1&Aspect%20rate=2&Count=%2B7&R1=12.5&R2=2.5e1&Columns=5&Twsit=-3&Crystallized=0", s);
+  ASSERT_FALSE(failure) << failure->Message;
   EXPECT_EQ(s.Type, -1);
   EXPECT_EQ(s.AspectRate, 2);
   EXPECT_EQ(s.Count, 7);
@@ -58,7 +57,8 @@ TEST(ViewQuery, ReadsEachKeyAsTheFileSpellsIt) {
   // blank as in a form.
   RingSettings start;
   start.R2 = 40;
-  ASSERT_TRUE(ApplyQuery("Aspect+rate=1&Count=-2147483648&&Crystallized=7", start, error)) << error;
+  const MaybeFailure overlaid = ApplyQuery("Aspect+rate=1&Count=-2147483648&&Crystallized=7", start);
+  ASSERT_FALSE(overlaid) << overlaid->Message;
   EXPECT_EQ(start.AspectRate, 1);
   EXPECT_EQ(start.Count, INT32_MIN);
   EXPECT_EQ(start.R2, 40.0);
@@ -97,9 +97,9 @@ TEST(ViewQuery, RefusesWhatIsNoSettingAndChangesNothing) {
   for (const auto& c : cases) {
     RingSettings s;
     s.Columns = 3;
-    std::string error;
-    EXPECT_FALSE(ApplyQuery("Type=4&" + c.Query, s, error)) << c.Query;
-    EXPECT_NE(error.find(c.Says), std::string::npos) << c.Query << ": " << error;
+    const MaybeFailure failure = ApplyQuery("Type=4&" + c.Query, s);
+    ASSERT_TRUE(failure) << c.Query;
+    EXPECT_NE(failure->Message.find(c.Says), std::string::npos) << c.Query << ": " << failure->Message;
     EXPECT_TRUE(s.Type == 0 && s.Columns == 3) << c.Query;
   }
 }
@@ -158,14 +158,17 @@ TEST(ViewQuery, TakesTheCreaseAngleOutOfAMeshQuery) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Query);
-    std::string query = c.Query, error;
+    std::string query = c.Query;
     double angle = 30;
-    ASSERT_EQ(TakeCreaseAngle(query, angle, error), c.Taken) << error;
+    const MaybeFailure failure = TakeCreaseAngle(query, angle);
+    ASSERT_EQ(!failure, c.Taken) << (failure ? failure->Message : "taken");
     if (c.Taken) {
       EXPECT_EQ(angle, c.Angle);
       EXPECT_EQ(query, c.Rest);
     } else {
-      EXPECT_EQ(error.substr(0, c.Rest.size()), c.Rest);
+      EXPECT_EQ(failure->Message.substr(0, c.Rest.size()), c.Rest);
+      EXPECT_EQ(angle, 30);
+      EXPECT_EQ(query, c.Query);
     }
   }
 }
@@ -183,8 +186,8 @@ TEST(ViewQuery, QueryOfReadsBackToTheSameSettings) {
   for (const RingSettings& s : {RingSettings{}, odd}) {
     RingSettings back;
     back.R1 = 99;
-    std::string error;
-    ASSERT_TRUE(ApplyQuery(QueryOf(s), back, error)) << QueryOf(s) << ": " << error;
+    const MaybeFailure failure = ApplyQuery(QueryOf(s), back);
+    ASSERT_FALSE(failure) << QueryOf(s) << ": " << failure->Message;
     EXPECT_TRUE(Same(back, s)) << QueryOf(s);
   }
 }
@@ -192,15 +195,15 @@ TEST(ViewQuery, QueryOfReadsBackToTheSameSettings) {
 class Site : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(Module.Load(ExecutableDirectory() + "Velorn.qdx", error)) << error;
+    const MaybeFailure failure = Module.Load(ExecutableDirectory() + "Velorn.qdx");
+    ASSERT_FALSE(failure) << failure->what();
   }
   // What the test host writes for the same settings, by the same module.
   std::string HostObj(const RingSettings& s) {
     const std::string path = Files.Write("settings.ini", SettingsFileText(s, QueryDecimalSeparator())).string();
     Grid grid;
-    std::string error;
-    EXPECT_TRUE(ReadGrid(Execute(Module, path, 0, {}), grid, error)) << error;
+    const MaybeFailure failure = ReadGrid(Execute(Module, path, 0, {}), grid);
+    EXPECT_FALSE(failure) << failure->Message;
     const Mesh mesh = BuildMesh(grid, s);
     return ObjFile({grid, mesh, s, FindMeshFormat("obj")->Up});
   }

@@ -24,8 +24,7 @@ std::vector<std::string> SurfaceFindings(const RingSettings& used) {
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, 0);
   SweepRing(used, buffer.data());
   Grid grid;
-  std::string error;
-  if (!ReadGrid(buffer, grid, error)) return {error};
+  if (const MaybeFailure failure = ReadGrid(buffer, grid)) return {failure->Message};
   return MeshWarnings(grid, BuildMesh(grid, used), used);
 }
 

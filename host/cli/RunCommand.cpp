@@ -99,8 +99,7 @@ void RunCommand(const RunRequest& request) {
   const SettingsInput settings(request.SettingsPath);
   WarnAboutSettings(request.SettingsPath, settings.Findings().Problems());
   Grid grid;
-  std::string error;
-  if (!ReadGrid(Execute(module, settings.Path(), 0, {}), grid, error)) throw Failure{error};
+  if (MaybeFailure failure = ReadGrid(Execute(module, settings.Path(), 0, {}), grid)) throw *failure;
   const RingSettings& used = settings.Findings().Values;
   // The meshes are in millimetres; the grid file keeps the module's points.
   const double millimetres = request.Scale.value_or(DefaultScale);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/Failure.h"
 #include "host/mesh/Grid.h"
 #include "host/module/ModuleLoader.h"
 #include "uCSType/RingSettings.h"
@@ -21,6 +22,6 @@ std::u16string FullPath(const std::string& settingsPath);
 std::vector<uint8_t> Execute(const LoadedModule& module, const std::string& settingsPath, uint8_t fill,
                              const std::vector<uint8_t>& keepMask);
 
-// The used grid of an executed buffer. Fails (returns false) when the grid
-// size is not one the module can write.
-bool ReadGrid(std::span<const uint8_t> buffer, Grid& grid, std::string& error);
+// The used grid of an executed buffer. Fails when the grid size is not one
+// the module can write.
+[[nodiscard]] MaybeFailure ReadGrid(std::span<const uint8_t> buffer, Grid& grid);

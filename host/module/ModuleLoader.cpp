@@ -18,8 +18,7 @@
 
 
 LoadedModule::LoadedModule(const std::string& path) {
-  std::string error;
-  if (!Load(path, error)) throw Failure(error);
+  if (MaybeFailure failure = Load(path)) throw *failure;
 }
 
 LoadedModule::~LoadedModule() {
@@ -43,45 +42,36 @@ LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
   return *this;
 }
 
-bool LoadedModule::Load(const std::string& path, std::string& error) {
+MaybeFailure LoadedModule::Load(const std::string& path) {
 #ifdef _WIN32
   const std::u16string wide = Utf8ToUtf16(path);
   const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = "module " + path + ": " + LastErrorText();
-    return false;
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return Failure("module " + path + ": " + LastErrorText());
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
-  if (module == nullptr) {
-    error = "module " + path + ": cannot be loaded: " + LastErrorText();
-    return false;
-  }
+  if (module == nullptr)
+    return Failure("module " + path + ": cannot be loaded: " + LastErrorText());
   Handle = module;
   auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
 #else
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    error = "module " + path + ": " + ErrnoText(errno);
-    return false;
-  }
+  if (stat(path.c_str(), &st) != 0)
+    return Failure("module " + path + ": " + ErrnoText(errno));
   // A path without a slash would make dlopen search the library path.
   const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
   void* module = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
-    error = "module " + path + ": cannot be loaded: " + (why != nullptr ? why : "unknown error");
-    return false;
+    return Failure("module " + path + ": cannot be loaded: " + (why != nullptr ? why : "unknown error"));
   }
   Handle = module;
   auto find = [&](const char* name) { return dlsym(module, name); };
 #endif
   Name = reinterpret_cast<PluginNameKX7Fn>(find("PluginNameKX7"));
   Exec = reinterpret_cast<PluginExecKX7Fn>(find("PluginExecKX7"));
-  if (Name == nullptr || Exec == nullptr) {
-    error = "module " + path + ": does not export " + (Name == nullptr ? "PluginNameKX7" : "PluginExecKX7");
-    return false;
-  }
-  return true;
+  if (Name == nullptr || Exec == nullptr)
+    return Failure("module " + path + ": does not export " + (Name == nullptr ? "PluginNameKX7" : "PluginExecKX7"));
+  return std::nullopt;
 }
 
 std::string ExecutableDirectory() {

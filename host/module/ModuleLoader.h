@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/common/Failure.h"
 #include "uCSType/uCSType.h"
 
 class LoadedModule {
@@ -19,9 +20,9 @@ class LoadedModule {
   LoadedModule& operator=(const LoadedModule&) = delete;
 
   // Loads the module at path, for callers that handle the reason
-  // themselves (tests, benchmarks): on failure returns false and sets error
-  // to one line that says what failed and why.
-  bool Load(const std::string& path, std::string& error);
+  // themselves (tests, benchmarks): fails with one line that says what
+  // failed and why.
+  [[nodiscard]] MaybeFailure Load(const std::string& path);
 
   PluginNameKX7Fn Name = nullptr;
   PluginExecKX7Fn Exec = nullptr;

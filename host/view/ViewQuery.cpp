@@ -1,6 +1,7 @@
 #include "host/view/ViewQuery.h"
 
 #include <charconv>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -156,21 +157,18 @@ std::vector<std::string> AddressFindings(std::string_view query, RingSettings& s
   return findings;
 }
 
-bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& error) {
+MaybeFailure ApplyQuery(std::string_view query, RingSettings& settings) {
   RingSettings result = settings;
   const std::vector<std::string> problems = ApplyQueryLeniently(query, result);
-  if (!problems.empty()) {
-    error = problems.front();
-    return false;
-  }
+  if (!problems.empty()) return Failure(problems.front());
   settings = result;
-  return true;
+  return std::nullopt;
 }
 
-bool TakeCreaseAngle(std::string& query, double& angle, std::string& error) {
+MaybeFailure TakeCreaseAngle(std::string& query, double& angle) {
   constexpr std::string_view name = "crease=";
   std::string rest;
-  bool found = false;
+  std::optional<double> found;
   size_t start = 0;
   while (start <= query.size()) {
     size_t end = query.find('&', start);
@@ -186,16 +184,14 @@ bool TakeCreaseAngle(std::string& query, double& angle, std::string& error) {
     const std::string_view text = pair.substr(name.size());
     double value = 0;
     const auto [next, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (found || failed != std::errc() || next != text.data() + text.size() || !(value >= 0 && value <= MaxCreaseAngle)) {
-      error = found ? "crease is given twice"
-                    : "crease '" + Shown(text) + "' is not an angle in degrees from 0 to " + NumberText(MaxCreaseAngle);
-      return false;
-    }
-    angle = value;
-    found = true;
+    if (found) return Failure("crease is given twice");
+    if (failed != std::errc() || next != text.data() + text.size() || !(value >= 0 && value <= MaxCreaseAngle))
+      return Failure("crease '" + Shown(text) + "' is not an angle in degrees from 0 to " + NumberText(MaxCreaseAngle));
+    found = value;
   }
+  if (found) angle = *found;
   query = rest;
-  return true;
+  return std::nullopt;
 }
 
 std::string QueryOf(const RingSettings& s) {

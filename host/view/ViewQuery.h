@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/Failure.h"
 #include "uCSType/RingSettings.h"
 
 // Eight keys and their values take far fewer characters than this.
@@ -29,14 +30,14 @@ std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSetting
 std::vector<std::string> AddressFindings(std::string_view query, RingSettings& settings);
 
 // The same for a program's request: any such problem refuses the whole
-// query. Returns false, settings unchanged, with the first problem.
-bool ApplyQuery(std::string_view query, RingSettings& settings, std::string& error);
+// query: fails with the first problem, settings unchanged.
+[[nodiscard]] MaybeFailure ApplyQuery(std::string_view query, RingSettings& settings);
 
 // A mesh's query may give the crease angle of its normals beside the
 // settings, as "crease=45", in degrees from 0 to MaxCreaseAngle. Takes that
-// pair out of query and sets angle; false, with why in error, when the
-// value is no such angle or given twice.
-bool TakeCreaseAngle(std::string& query, double& angle, std::string& error);
+// pair out of query and sets angle; fails, query and angle unchanged, when
+// the value is no such angle or given twice.
+[[nodiscard]] MaybeFailure TakeCreaseAngle(std::string& query, double& angle);
 
 // The query that gives exactly these settings, all eight keys.
 std::string QueryOf(const RingSettings& settings);

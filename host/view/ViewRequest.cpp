@@ -11,9 +11,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 ViewHttpResponse Error(int status, const std::string& message) {
-  ViewHttpResponse response{static_cast<http::status>(status), 11};
-  response.set(http::field::content_type, "text/plain; charset=utf-8");
-  response.body() = message + "\n";
+  ViewResponse answer = ErrorResponse(status, message);
+  ViewHttpResponse response{static_cast<http::status>(answer.Status), 11};
+  response.set(http::field::content_type, answer.ContentType);
+  response.body() = std::move(answer.Body);
   response.prepare_payload();
   return response;
 }
@@ -82,7 +83,7 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
       return Error(403, Printable(refusal));
   }
   if (request.method() != http::verb::get && !head && !post) {
-    auto response = Error(405, "the viewer answers GET and HEAD, and POST to /open.json");
+    auto response = Error(405, "the viewer answers GET and HEAD, and POST to " + ViewSite::PostedPaths());
     response.set(http::field::allow, "GET, HEAD");
     return response;
   }

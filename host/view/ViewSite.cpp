@@ -37,10 +37,6 @@ std::string HostName(const std::filesystem::path& path) {
 #endif
 }
 
-ViewResponse Text(int status, const std::string& message) {
-  return {status, "text/plain; charset=utf-8", message + "\n", "", false};
-}
-
 // What the site makes for a path of its own, apart from the page's files
 // and the meshes (one path per format, from the format table).
 enum class Route { Page, Summary, Link, SettingsFile, Open };
@@ -55,7 +51,7 @@ constexpr RouteRow Routes[] = {
     {"/", Route::Page, false},
     {"/view.json", Route::Summary, false},
     {"/link.json", Route::Link, false},
-    {"/settings.ini", Route::SettingsFile, false},
+    {SettingsFilePath, Route::SettingsFile, false},
     {"/open.json", Route::Open, true},
 };
 
@@ -86,6 +82,10 @@ std::string RoutePaths(bool posted) {
 
 }  // namespace
 
+ViewResponse ErrorResponse(int status, const std::string& message) {
+  return {status, "text/plain; charset=utf-8", message + "\n", "", false};
+}
+
 ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
                    TempFolder& folder)
     : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(folder), Nonce(RandomName(24)) {}
@@ -99,12 +99,11 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
   const std::filesystem::path path = Folder.WriteFile("settings-" + std::to_string(++Executions) + ".ini", text);
   const std::string hostName = HostName(path);
   auto outcome = std::make_shared<Outcome>();
-  std::string error;
-  const bool read = ReadGrid(::Execute(Module, hostName, 0, {}), outcome->Points, error);
+  MaybeFailure failure = ReadGrid(::Execute(Module, hostName, 0, {}), outcome->Points);
   // The file as written, without reading it again.
-  if (read) outcome->Findings = FindingsOf(CheckSettingsText(text));
+  if (!failure) outcome->Findings = FindingsOf(CheckSettingsText(text));
   Folder.Remove(path);
-  if (!read) throw Failure(error);
+  if (failure) throw *failure;
   Recent.emplace_front(key, outcome);
   if (Recent.size() > RecentExecutions) Recent.pop_back();
   return outcome;
@@ -126,30 +125,33 @@ uint64_t ViewSite::ModuleExecutions() {
 
 bool ViewSite::Posted(std::string_view path) { return FindRoute(path, true) != nullptr; }
 
+std::string ViewSite::PostedPaths() { return RoutePaths(true); }
+
 ViewResponse ViewSite::Post(std::string_view target, std::string_view contentType, std::string_view body) {
   const std::string_view path = target.substr(0, target.find('?'));
-  if (!Posted(path)) return Text(405, "only " + RoutePaths(true) + " takes a POST");
-  if (contentType.substr(0, contentType.find(';')) != "application/octet-stream")
-    return Text(415, std::string(path) + " takes the settings file's bytes as application/octet-stream");
+  if (!Posted(path)) return ErrorResponse(405, "only " + PostedPaths() + " takes a POST");
+  if (contentType.substr(0, contentType.find(';')) != SettingsFileMediaType)
+    return ErrorResponse(415, std::string(path) + " takes the settings file's bytes as " +
+                                  std::string(SettingsFileMediaType));
   if (body.size() > MaxOpenedFileBytes)
-    return Text(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
+    return ErrorResponse(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
                          std::to_string(MaxOpenedFileBytes));
   try {
     // The file's bytes as the module's parser and rules read them; bytes
     // that are no settings file change nothing.
     const SettingsFindings findings = CheckSettingsText(body);
-    if (!findings.NotSettingsFile.empty()) return Text(422, "not a settings file: " + findings.NotSettingsFile);
+    if (!findings.NotSettingsFile.empty()) return ErrorResponse(422, "not a settings file: " + findings.NotSettingsFile);
     std::vector<std::string> notes;
     for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
     return {200, "application/json", Summary(findings.Values, notes), "", false};
   } catch (const std::exception& e) {
-    return Text(500, e.what());
+    return ErrorResponse(500, e.what());
   }
 }
 
 ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   if (target.size() > MaxTargetLength)
-    return Text(414, "the address is " + std::to_string(target.size()) + " characters long; a view takes at most " +
+    return ErrorResponse(414, "the address is " + std::to_string(target.size()) + " characters long; a view takes at most " +
                          std::to_string(MaxTargetLength));
   const size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
@@ -164,11 +166,11 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
       return {200, asset->ContentType, std::string(reinterpret_cast<const char*>(sent->Data), sent->Size), "", true,
               gzip != nullptr ? "gzip" : ""};
     }
-    return Text(404, "nothing here: " + std::string(path) + " (the viewer serves " + RoutePaths(false) + ")");
+    return ErrorResponse(404, "nothing here: " + std::string(path) + " (the viewer serves " + RoutePaths(false) + ")");
   }
 
   if (query.size() > MaxQueryLength)
-    return Text(414, "the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
+    return ErrorResponse(414, "the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
                          std::to_string(MaxQueryLength));
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
@@ -186,33 +188,33 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
   }
   RingSettings settings = Start;
   std::vector<std::string> notes;
-  std::string error;
   // The page's mesh may ask for a crease angle beside the settings.
   double creaseAngle = DefaultCreaseAngle;
   std::string settingsQuery(query);
-  if (format != nullptr && !TakeCreaseAngle(settingsQuery, creaseAngle, error)) return Text(400, error);
+  if (format != nullptr)
+    if (const MaybeFailure failure = TakeCreaseAngle(settingsQuery, creaseAngle)) return ErrorResponse(400, failure->Message);
   if (route != nullptr && route->Answer == Route::Link) {
     notes = AddressFindings(query, settings);
-  } else if (!ApplyQuery(settingsQuery, settings, error)) {
-    return Text(400, error);
+  } else if (const MaybeFailure failure = ApplyQuery(settingsQuery, settings)) {
+    return ErrorResponse(400, failure->Message);
   }
 
   try {
     if (route != nullptr && (route->Answer == Route::Summary || route->Answer == Route::Link))
       return {200, "application/json", Summary(settings, notes), "", false};
     if (route != nullptr && route->Answer == Route::SettingsFile)
-      return {200, "application/octet-stream", SettingsFileText(settings, QueryDecimalSeparator()), "settings.ini",
-              false};
+      return {200, std::string(SettingsFileMediaType), SettingsFileText(settings, QueryDecimalSeparator()),
+              std::string(SettingsFileName), false};
     const std::shared_ptr<const Outcome> outcome = Execute(settings);
     const Grid& grid = outcome->Points;
     const Mesh mesh = BuildMesh(grid, settings, creaseAngle);
     // Settings whose ring has no triangles, or coordinates the format cannot
     // hold, have no file.
     const std::string problem = MeshFileProblem(*format, grid, mesh, settings);
-    if (!problem.empty()) return Text(422, problem);
+    if (!problem.empty()) return ErrorResponse(422, problem);
     return {200, std::string(format->MediaType), format->Write({grid, mesh, settings, format->Up}),
-            "velorn." + std::string(format->Extension), false};
+            std::string(MeshFileStem) + std::string(format->Extension), false};
   } catch (const std::exception& e) {
-    return Text(500, e.what());
+    return ErrorResponse(500, e.what());
   }
 }

@@ -29,6 +29,10 @@ struct ViewResponse {
   std::string ContentEncoding;  // "gzip" for a file sent compressed, else ""
 };
 
+// The answer to a request that gets no file: its status and why, as one
+// line of plain text. Every refusal and error of the viewer is made here.
+ViewResponse ErrorResponse(int status, const std::string& message);
+
 class ViewSite {
  public:
   // Executions write their settings files into folder, which the caller
@@ -45,8 +49,10 @@ class ViewSite {
   // settings file, with the module's reader. contentType is the request's.
   ViewResponse Post(std::string_view target, std::string_view contentType, std::string_view body);
 
-  // The paths Post answers.
+  // The paths Post answers, and all of them as a person reads them
+  // ("/open.json").
   static bool Posted(std::string_view path);
+  static std::string PostedPaths();
 
   // How many times the module has run.
   uint64_t ModuleExecutions();

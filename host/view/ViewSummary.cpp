@@ -16,14 +16,17 @@
 
 namespace {
 
-// The formats for the page's download links: name, path and media type.
+// The formats for the page's download links: name, path, the name a file
+// is saved as, media type, and whether it is the mesh the page draws.
 nlohmann::json FormatsJson() {
   nlohmann::json formats = nlohmann::json::array();
   for (const MeshFormat& f : MeshFormats())
     formats.push_back({{"extension", f.Extension},
                        {"name", f.Name},
                        {"path", std::string(MeshPath) + std::string(f.Extension)},
-                       {"mediaType", f.MediaType}});
+                       {"fileName", std::string(MeshFileStem) + std::string(f.Extension)},
+                       {"mediaType", f.MediaType},
+                       {"drawn", &f == &DrawnMeshFormat()}});
   return formats;
 }
 
@@ -109,6 +112,7 @@ std::string ViewSummary(const ViewFacts& facts) {
       {"maxOpenedFileBytes", MaxOpenedFileBytes},
       // The crease angle the page's mesh may be asked for, in degrees.
       {"crease", {{"default", DefaultCreaseAngle}, {"max", MaxCreaseAngle}}},
+      {"settingsFile", {{"path", SettingsFilePath}, {"fileName", SettingsFileName}, {"mediaType", SettingsFileMediaType}}},
       {"formats", FormatsJson()},
       // The ring's material, as the GLB carries it: its colour (sRGB, 0xRRGGBB), metalness, roughness.
       {"material", {{"color", RingMaterial.Srgb}, {"metalness", RingMaterial.Metalness}, {"roughness", RingMaterial.Roughness}}},

@@ -17,8 +17,13 @@
 // A settings file opened in the page is read from a body of at most this.
 constexpr size_t MaxOpenedFileBytes = 64 * 1024;
 
-// The files the viewer serves, by path: this and a format's extension.
+// The downloads the viewer serves, by path, and the names they are saved
+// as: the settings file, and a mesh per format (these and its extension).
+inline constexpr std::string_view SettingsFilePath = "/settings.ini";
+inline constexpr std::string_view SettingsFileName = "settings.ini";
+inline constexpr std::string_view SettingsFileMediaType = "application/octet-stream";
 inline constexpr std::string_view MeshPath = "/mesh.";
+inline constexpr std::string_view MeshFileStem = "velorn.";
 
 // What velorn check says about a settings file: values that are easy to
 // misread, and anything the module would pass over.

@@ -57,14 +57,11 @@ void ExecuteBytes(std::string_view file, char16_t separator, void* buffer) {
 
 // One execution of the settings, through the settings file a host writes
 // for them, on a clear buffer, as `velorn view` executes its module.
-Grid ExecuteSettings(const RingSettings& settings, char16_t separator, std::string& fileText) {
+MaybeFailure ExecuteSettings(const RingSettings& settings, char16_t separator, Grid& grid, std::string& fileText) {
   fileText = SettingsFileText(settings, separator);
   std::vector<uint8_t> buffer(SHAPE_BUFFER_SIZE, 0);
   ExecuteBytes(fileText, separator, buffer.data());
-  Grid grid;
-  std::string error;
-  ReadGrid(buffer, grid, error);  // the module writes only the grids it can
-  return grid;
+  return ReadGrid(buffer, grid);
 }
 
 template <typename T>
@@ -96,7 +93,9 @@ std::string GeometryBytes(const Grid& grid, const RingSettings& settings, double
 // (uint32), its JSON, padding to a multiple of four bytes, the geometry.
 int32_t View(const RingSettings& settings, std::vector<std::string> notes, char16_t separator, double creaseAngle) {
   std::string fileText;
-  const Grid grid = ExecuteSettings(settings, separator, fileText);
+  Grid grid;
+  if (const MaybeFailure failure = ExecuteSettings(settings, separator, grid, fileText))
+    return Answer(failure->Message, Refused);
   for (const std::string& finding : FindingsOf(CheckSettingsText(fileText))) notes.push_back(finding);
   const std::string summary =
       ViewSummary({Utf16ToUtf8(PluginNameKX7()), "WebAssembly", settings, grid, std::move(notes), {}, separator});
@@ -149,8 +148,7 @@ VELORN_WASM_EXPORT(VelornCheck) int32_t VelornCheck(const char* file, size_t siz
 VELORN_WASM_EXPORT(VelornSettingsFile)
 int32_t VelornSettingsFile(const char* query, size_t size, uint32_t separator) {
   RingSettings settings;
-  std::string error;
-  if (!ApplyQuery(Bytes(query, size), settings, error)) return Answer(error, Refused);
+  if (const MaybeFailure failure = ApplyQuery(Bytes(query, size), settings)) return Answer(failure->Message, Refused);
   return Answer(SettingsFileText(settings, static_cast<char16_t>(separator)));
 }
 
@@ -184,11 +182,12 @@ int32_t VelornOpen(const char* file, size_t size, uint32_t separator, double cre
 VELORN_WASM_EXPORT(VelornGeometry)
 int32_t VelornGeometry(const char* query, size_t size, uint32_t separator, double creaseAngle) {
   RingSettings settings;
-  std::string error;
-  if (!ApplyQuery(Bytes(query, size), settings, error)) return Answer(error, Refused);
+  if (const MaybeFailure failure = ApplyQuery(Bytes(query, size), settings)) return Answer(failure->Message, Refused);
   std::string fileText;
-  return Answer(GeometryBytes(ExecuteSettings(settings, static_cast<char16_t>(separator), fileText), settings,
-                              creaseAngle));
+  Grid grid;
+  if (const MaybeFailure failure = ExecuteSettings(settings, static_cast<char16_t>(separator), grid, fileText))
+    return Answer(failure->Message, Refused);
+  return Answer(GeometryBytes(grid, settings, creaseAngle));
 }
 
 // A mesh file of the format with this extension for the settings a query
@@ -200,10 +199,11 @@ int32_t VelornMeshFile(const char* extension, size_t extensionSize, const char* 
   const MeshFormat* format = FindMeshFormat(Bytes(extension, extensionSize));
   if (format == nullptr) return Answer("no format " + std::string(extension, extensionSize) + ": " + MeshFormatNames(), Refused);
   RingSettings settings;
-  std::string error;
-  if (!ApplyQuery(Bytes(query, size), settings, error)) return Answer(error, Refused);
+  if (const MaybeFailure failure = ApplyQuery(Bytes(query, size), settings)) return Answer(failure->Message, Refused);
   std::string fileText;
-  const Grid grid = ExecuteSettings(settings, static_cast<char16_t>(separator), fileText);
+  Grid grid;
+  if (const MaybeFailure failure = ExecuteSettings(settings, static_cast<char16_t>(separator), grid, fileText))
+    return Answer(failure->Message, Refused);
   const Mesh mesh = BuildMesh(grid, settings);
   const std::string problem = MeshFileProblem(*format, grid, mesh, settings);
   if (!problem.empty()) return Answer(problem, Refused);

@@ -4,15 +4,16 @@
 // worker); the native source asks `velorn view` to run the module it loaded
 // (Velorn.qdx, the DLL under Wine included). Both answer alike:
 //   kind                     which module draws: "WebAssembly" or "native"
-//   shape(query, { creaseAngle })
+//   shape(query, { creaseAngle, mesh })
 //                            the ring to draw, its normals made with the
-//                            crease angle in degrees: { geometry (three.js),
-//                            matrix, material, problem (why nothing is drawn, or "") }
+//                            crease angle in degrees, mesh the summary's
+//                            drawn format: { geometry (three.js), matrix,
+//                            material, problem (why nothing is drawn, or "") }
 //   summary(query)           the summary `velorn view` answers at /link.json
 //   open(bytes)              the summary of a settings file's bytes
-//   href(extension, query)   a download's address, or null when file() makes it
-//   file(extension, query)   { name, blob } of a download: "ini" for the
-//                            settings file, else a mesh format's extension
+//   href(download, query)    a download's address, or null when file() makes it
+//   file(download, query)    { name, blob } of a download: the summary's
+//                            settingsFile, or one of its formats
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
@@ -24,8 +25,6 @@ const Z_UP_TO_Y_UP = new THREE.Matrix4().makeRotationX(-Math.PI / 2);
 // This browser's decimal separator: the one settings files are written and
 // read with here, as a user's locale gives it to the native module.
 export const LOCALE_SEPARATOR = new Intl.NumberFormat().formatToParts(1.5).find(p => p.type === 'decimal')?.value ?? '.';
-
-const MEDIA_TYPES = { ini: 'application/octet-stream' };
 
 function geometryOf({ positions, normals, uv, index }) {
   const geometry = new THREE.BufferGeometry();
@@ -89,10 +88,12 @@ export async function wasmSource() {
     summary: query => worker.ask({ query }),
     open: bytes => worker.ask({ bytes }),
     href: () => null,
-    async file(extension, query) {
+    async file(download, query) {
       const settings = settingsOf(query);
-      const bytes = extension === 'ini' ? velorn.writeSettings(settings, separator) : velorn.writeMesh(extension, settings, { separator });
-      return { name: extension === 'ini' ? 'settings.ini' : `velorn.${extension}`, blob: new Blob([bytes], { type: MEDIA_TYPES[extension] ?? 'application/octet-stream' }) };
+      // The settings file is the one download that is no mesh format.
+      const bytes = download.extension === undefined ? velorn.writeSettings(settings, separator)
+        : velorn.writeMesh(download.extension, settings, { separator });
+      return { name: download.fileName, blob: new Blob([bytes], { type: download.mediaType }) };
     },
   };
 }
@@ -106,8 +107,8 @@ export function nativeSource() {
   const loader = new GLTFLoader();
   return {
     kind: 'native',
-    async shape(query, { creaseAngle } = {}) {
-      const response = await fetch(`/mesh.glb?${query}${creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`);
+    async shape(query, { creaseAngle, mesh } = {}) {
+      const response = await fetch(`${mesh.path}?${query}${creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`);
       if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
       if (!response.ok) throw new Error(await response.text());
       const gltf = await loader.parseAsync(await response.arrayBuffer(), '');
@@ -119,11 +120,11 @@ export function nativeSource() {
     summary: query => fetch(`/link.json?${query}`).then(answer),
     open: async bytes => answer(await fetch('/open.json', {
       method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: bytes })),
-    href: (extension, query) => `${extension === 'ini' ? '/settings.ini' : `/mesh.${extension}`}?${query}`,
-    async file(extension, query) {
-      const response = await fetch(this.href(extension, query));
+    href: (download, query) => `${download.path}?${query}`,
+    async file(download, query) {
+      const response = await fetch(this.href(download, query));
       if (!response.ok) throw new Error((await response.text()).trim());
-      return { name: extension === 'ini' ? 'settings.ini' : `velorn.${extension}`, blob: await response.blob() };
+      return { name: download.fileName, blob: await response.blob() };
     },
   };
 }

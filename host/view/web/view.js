@@ -489,7 +489,7 @@ function showSummary(summary) {
   // The settings file, then a link for each format the server writes.
   const downloads = document.getElementById('downloads');
   const ini = document.getElementById('download-ini');
-  setDownload(ini, 'ini', summary.query);
+  setDownload(ini, summary.settingsFile, summary.query);
   const links = [ini];
   for (const format of summary.formats) {
     const link = document.getElementById(`download-${format.extension}`) ?? document.createElement('a');
@@ -497,7 +497,7 @@ function showSummary(summary) {
     link.download = '';
     link.title = format.name;
     link.textContent = format.extension.toUpperCase();
-    setDownload(link, format.extension, summary.query);
+    setDownload(link, format, summary.query);
     links.push(link);
   }
   downloads.replaceChildren(...links);
@@ -512,16 +512,14 @@ function applyMaterial({ color, metalness, roughness }) {
 }
 
 // A download: the server's address, or a file the page writes when clicked.
-function setDownload(link, extension, query) {
-  const href = source.href(extension, query);
-  link.dataset.extension = extension;
-  link.dataset.query = query;
+function setDownload(link, download, query) {
+  const href = source.href(download, query);
   link.href = href ?? '#';
-  link.download = extension === 'ini' ? 'settings.ini' : `velorn.${extension}`;
+  link.download = download.fileName;
   link.onclick = href ? null : async event => {
     event.preventDefault();
     try {
-      const { name, blob } = await source.file(link.dataset.extension, link.dataset.query);
+      const { name, blob } = await source.file(download, query);
       const url = URL.createObjectURL(blob);
       const save = document.createElement('a');
       save.href = url;
@@ -589,7 +587,7 @@ async function draw(query, started, summary = null) {
   try {
     const facts = summary ?? (source.kind === 'native' ? await source.summary(query) : null);
     const { geometry, matrix, material: own, problem } = facts?.nothingToDraw
-      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await source.shape(query, { creaseAngle: Number(crease.value) });
+      ? { geometry: new THREE.BufferGeometry(), problem: facts.nothingToDraw } : await source.shape(query, { creaseAngle: Number(crease.value), mesh: facts?.formats.find(format => format.drawn) });
     const old = ring.geometry;
     ring.geometry = geometry;
     // The node's turn to glTF's up; not its scale to metres, so that the
