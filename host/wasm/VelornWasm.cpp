@@ -191,20 +191,23 @@ int32_t VelornGeometry(const char* query, size_t size, uint32_t separator, doubl
 }
 
 // A mesh file of the format with this extension for the settings a query
-// names, as `velorn view` serves it at /mesh.EXT: the file's bytes, or why it
-// cannot be written.
+// names, with its crease angle beside them ("crease=45"), as `velorn view`
+// serves it at /mesh.EXT: the file's bytes, or why it cannot be written.
 VELORN_WASM_EXPORT(VelornMeshFile)
 int32_t VelornMeshFile(const char* extension, size_t extensionSize, const char* query, size_t size,
                        uint32_t separator) {
   const MeshFormat* format = FindMeshFormat(Bytes(extension, extensionSize));
   if (format == nullptr) return Answer("no format " + std::string(extension, extensionSize) + ": " + MeshFormatNames(), Refused);
+  std::string settingsQuery(Bytes(query, size));
+  double creaseAngle = DefaultCreaseAngle;
+  if (const MaybeFailure failure = TakeCreaseAngle(settingsQuery, creaseAngle)) return Answer(failure->Message, Refused);
   RingSettings settings;
-  if (const MaybeFailure failure = ApplyQuery(Bytes(query, size), settings)) return Answer(failure->Message, Refused);
+  if (const MaybeFailure failure = ApplyQuery(settingsQuery, settings)) return Answer(failure->Message, Refused);
   std::string fileText;
   Grid grid;
   if (const MaybeFailure failure = ExecuteSettings(settings, static_cast<char16_t>(separator), grid, fileText))
     return Answer(failure->Message, Refused);
-  const Mesh mesh = BuildMesh(grid, settings);
+  const Mesh mesh = BuildMesh(grid, settings, creaseAngle);
   const std::string problem = MeshFileProblem(*format, grid, mesh, settings);
   if (!problem.empty()) return Answer(problem, Refused);
   return Answer(format->Write({grid, mesh, settings, format->Up}));

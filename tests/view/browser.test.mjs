@@ -484,6 +484,9 @@ test('the crease angle and the edges show what the surface is made of', async ()
   await page.$eval('#crease', c => { c.value = '0'; c.dispatchEvent(new Event('input', { bubbles: true })); });
   const flat = await drawn;
   assert.equal(flat.crease, 0);
+  // The meshes to download have the normals drawn; the settings file takes no crease.
+  assert.match(await page.getAttribute('#download-obj', 'href'), /^\/mesh\.obj\?.*&crease=0$/);
+  assert.doesNotMatch(await page.getAttribute('#download-ini', 'href'), /crease/);
   assert.ok(first.vertices < flat.vertices, `${first.vertices} vertices, ${flat.vertices} with sharp edges`);
   assert.ok(await page.evaluate(() => window.velornView.edges) >= flat.triangles);
   await page.uncheck('#edges');

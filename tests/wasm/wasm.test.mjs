@@ -203,10 +203,18 @@ test('Chromium: the static site draws, writes downloads and opens files with no 
     assert.match(await page.textContent('#module'), /WebAssembly/);
     // The downloads are the writers' files for what is shown.
     const shown = { 'Aspect rate': 1, Columns: 5 };
-    for (const [extension, expected] of [['obj', velorn.writeMesh('obj', shown)], ['ini', velorn.writeSettings(shown)]]) {
+    const downloaded = async extension => {
       const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${extension}`)]);
-      assert.deepEqual(new Uint8Array(readFileSync(await download.path())), expected, extension);
-    }
+      return new Uint8Array(readFileSync(await download.path()));
+    };
+    for (const [extension, expected] of [['obj', velorn.writeMesh('obj', shown)], ['ini', velorn.writeSettings(shown)]])
+      assert.deepEqual(await downloaded(extension), expected, extension);
+    // A mesh has the normals of the crease angle the ring is drawn with.
+    await page.$eval('#crease', c => { c.value = '0'; c.dispatchEvent(new Event('input', { bubbles: true })); });
+    const sharp = velorn.writeMesh('obj', shown, { creaseAngle: 0 });
+    assert.notDeepEqual(sharp, velorn.writeMesh('obj', shown));
+    assert.deepEqual(await downloaded('obj'), sharp);
+    assert.throws(() => velorn.writeMesh('obj', shown, { creaseAngle: 200 }), /crease '200' is not an angle in degrees/);
     // A settings file opened in the page is read by the module's reader there.
     const file = path.join(work, 'opened.ini');
     writeFileSync(file, '[Setup]\nColumns=6\nTwist=1\n');

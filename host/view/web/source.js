@@ -11,9 +11,12 @@
 //                            material, problem (why nothing is drawn, or "") }
 //   summary(query)           the summary `velorn view` answers at /link.json
 //   open(bytes)              the summary of a settings file's bytes
-//   href(download, query)    a download's address, or null when file() makes it
-//   file(download, query)    { name, blob } of a download: the summary's
-//                            settingsFile, or one of its formats
+//   href(download, query, { creaseAngle })
+//                            a download's address, or null when file() makes it
+//   file(download, query, { creaseAngle })
+//                            { name, blob } of a download: the summary's
+//                            settingsFile, or one of its formats with its
+//                            normals made with the crease angle
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
@@ -25,6 +28,9 @@ const Z_UP_TO_Y_UP = new THREE.Matrix4().makeRotationX(-Math.PI / 2);
 // This browser's decimal separator: the one settings files are written and
 // read with here, as a user's locale gives it to the native module.
 export const LOCALE_SEPARATOR = new Intl.NumberFormat().formatToParts(1.5).find(p => p.type === 'decimal')?.value ?? '.';
+
+// The settings file is the one download that is no mesh format.
+const isSettingsFile = download => download.extension === undefined;
 
 function geometryOf({ positions, normals, uv, index }) {
   const geometry = new THREE.BufferGeometry();
@@ -88,11 +94,10 @@ export async function wasmSource() {
     summary: query => worker.ask({ query }),
     open: bytes => worker.ask({ bytes }),
     href: () => null,
-    async file(download, query) {
+    async file(download, query, { creaseAngle } = {}) {
       const settings = settingsOf(query);
-      // The settings file is the one download that is no mesh format.
-      const bytes = download.extension === undefined ? velorn.writeSettings(settings, separator)
-        : velorn.writeMesh(download.extension, settings, { separator });
+      const bytes = isSettingsFile(download) ? velorn.writeSettings(settings, separator)
+        : velorn.writeMesh(download.extension, settings, { separator, creaseAngle });
       return { name: download.fileName, blob: new Blob([bytes], { type: download.mediaType }) };
     },
   };
@@ -120,9 +125,10 @@ export function nativeSource() {
     summary: query => fetch(`/link.json?${query}`).then(answer),
     open: async bytes => answer(await fetch('/open.json', {
       method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: bytes })),
-    href: (download, query) => `${download.path}?${query}`,
-    async file(download, query) {
-      const response = await fetch(this.href(download, query));
+    href: (download, query, { creaseAngle } = {}) =>
+      `${download.path}?${query}${isSettingsFile(download) || creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`,
+    async file(download, query, options) {
+      const response = await fetch(this.href(download, query, options));
       if (!response.ok) throw new Error((await response.text()).trim());
       return { name: download.fileName, blob: await response.blob() };
     },

@@ -486,7 +486,14 @@ function showSummary(summary) {
   showFindings(summary.findings.map(finding => (typeof finding === 'string' ? finding : finding.message)));
   crossingFaces = summary.crossingTriangles ?? [];
   document.getElementById('crossing-count').textContent = `(${crossingFaces.length})`;
-  // The settings file, then a link for each format the server writes.
+  showDownloads(summary);
+}
+
+// The settings file, then a link for each format the server writes; the
+// meshes with the crease angle the ring is drawn with.
+let downloadsOf = null;
+function showDownloads(summary) {
+  downloadsOf = summary;
   const downloads = document.getElementById('downloads');
   const ini = document.getElementById('download-ini');
   setDownload(ini, summary.settingsFile, summary.query);
@@ -513,13 +520,14 @@ function applyMaterial({ color, metalness, roughness }) {
 
 // A download: the server's address, or a file the page writes when clicked.
 function setDownload(link, download, query) {
-  const href = source.href(download, query);
+  const creaseAngle = Number(crease.value);
+  const href = source.href(download, query, { creaseAngle });
   link.href = href ?? '#';
   link.download = download.fileName;
   link.onclick = href ? null : async event => {
     event.preventDefault();
     try {
-      const { name, blob } = await source.file(download, query);
+      const { name, blob } = await source.file(download, query, { creaseAngle });
       const url = URL.createObjectURL(blob);
       const save = document.createElement('a');
       save.href = url;
@@ -566,10 +574,10 @@ document.getElementById('finding-count').addEventListener('click', event => {
 // The crease angle the mesh's normals are made with, as velorn run's --crease.
 const crease = document.getElementById('crease');
 const creaseValue = document.getElementById('crease-value');
-const creaseQuery = () => `crease=${crease.value}`;
 function showCrease() { creaseValue.textContent = `${crease.value}°`; }
 crease.addEventListener('input', () => {
   showCrease();
+  if (downloadsOf) showDownloads(downloadsOf);
   draw(queryOf(current), performance.now());
 });
 

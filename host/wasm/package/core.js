@@ -231,11 +231,13 @@ export function writeSettings(settings = {}, separator = '.') {
 }
 
 // A mesh file of the format (its extension: obj, stl, ply, glb, 3mf or json),
-// as velorn writes it, for the settings: its bytes. Throws with the reason
-// when the settings' ring cannot be written in that format.
-export function writeMesh(format, settings = {}, { separator } = {}) {
+// as velorn writes it, for the settings: its bytes, its normals made with
+// the crease angle in degrees (velorn's default when not given). Throws with
+// the reason when the settings' ring cannot be written in that format.
+export function writeMesh(format, settings = {}, { separator, creaseAngle } = {}) {
   const e = ready();
-  return withBytes([encoder.encode(String(format)), encoder.encode(settingsQuery(settings))],
+  const query = settingsQuery(settings) + (creaseAngle === undefined ? '' : `&crease=${creaseAngle}`);
+  return withBytes([encoder.encode(String(format)), encoder.encode(query)],
     (f, fn, q, qn) => result(e.VelornMeshFile(f, fn, q, qn, separatorOf(separator))));
 }
 

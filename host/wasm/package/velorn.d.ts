@@ -53,8 +53,8 @@ export function readSettings(text: string | Uint8Array | ArrayBuffer, options?: 
 /** The settings file a host writes: its bytes (UTF-16LE with BOM for a separator beyond ASCII). */
 export function writeSettings(settings?: Settings, separator?: string): Uint8Array;
 export function settingsQuery(settings?: Settings): string;
-/** A mesh file as velorn writes it: obj, stl, ply, glb, 3mf or json. */
-export function writeMesh(format: string, settings?: Settings, options?: { separator?: string }): Uint8Array;
+/** A mesh file as velorn writes it: obj, stl, ply, glb, 3mf or json; its normals made with creaseAngle in degrees, as velorn run --crease. */
+export function writeMesh(format: string, settings?: Settings, options?: { separator?: string; creaseAngle?: number }): Uint8Array;
 
 export interface GeometryArrays {
   positions: Float32Array;
