@@ -17,7 +17,8 @@ endif()
 # The page runs the module in WebAssembly: a native build of the viewer also
 # needs Debian's WebAssembly toolchain (cmake/wasm32-wasi.cmake) and esbuild.
 set(VELORN_WASM_TOOLS /usr/lib/llvm-22/bin/clang++ /usr/lib/llvm-22/bin/wasm-ld
-    /usr/lib/wasm32-wasi/libc.a /usr/lib/wasm32-wasi/libc++.a /usr/lib/wasm32-wasi/libc++abi.a)
+    /usr/lib/wasm32-wasi/libc.a /usr/lib/wasm32-wasi/libc++.a /usr/lib/wasm32-wasi/libc++abi.a
+    /usr/lib/llvm-22/lib/clang/22/lib/wasi/libclang_rt.builtins-wasm32.a /usr/bin/llvm-ar /usr/bin/llvm-ranlib)
 set(velorn_wasm_missing)
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
   foreach(tool ${VELORN_WASM_TOOLS} ${PROJECT_SOURCE_DIR}/node_modules/.bin/esbuild)
