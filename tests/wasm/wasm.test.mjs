@@ -224,6 +224,11 @@ test('Chromium: the static site draws, writes downloads and opens files with no 
     const opened = await page.evaluate(() => window.velornView.last.findings);
     assert.ok(opened.some(f => f.includes('Twist') && f.includes('Twsit')), JSON.stringify(opened));
     assert.deepEqual(problems, []);
+    // A summaries' worker that cannot load is said, not waited for.
+    await page.route('**/worker.js', route => route.abort());
+    await page.goto(`${base}/`);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', null, { timeout: 60000 });
+    assert.match(await page.textContent('#status'), /worker/);
   } finally {
     await context.close();
     rmSync(profile, { recursive: true, force: true });

@@ -43,22 +43,31 @@ function geometryOf({ positions, normals, uv, index }) {
 
 // The worker that makes summaries, one at a time: a request made while one
 // runs waits, and a newer request takes a waiting one's place (which then
-// gets null).
+// gets null). A worker that cannot run (its script not loaded, or an error
+// it does not catch) fails every request from then on, rather than leave
+// them unanswered.
 class SummaryWorker {
   constructor(module, separator) {
     this.worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
     this.worker.postMessage({ module, separator });
     this.busy = null;
     this.waiting = null;
+    this.failure = null;
     this.worker.onmessage = ({ data }) => {
       const done = this.busy;
       this.busy = null;
       if (data.error) done.reject(new Error(data.error)); else done.resolve(data.summary);
       this.pump();
     };
+    this.worker.onerror = event => {
+      this.failure = new Error(`the summaries' worker (worker.js) did not load or stopped${event.message ? `: ${event.message}` : ''}`);
+      for (const job of [this.busy, this.waiting]) job?.reject(this.failure);
+      this.busy = this.waiting = null;
+    };
   }
 
   ask(request) {
+    if (this.failure) return Promise.reject(this.failure);
     return new Promise((resolve, reject) => {
       this.waiting?.resolve(null);
       this.waiting = { request, resolve, reject };
