@@ -794,6 +794,23 @@ test('the server listens on loopback unless --bind says otherwise, and then says
   assert.match(output, /listening on http:\/\/0\.0\.0\.0:\d+\/, which other machines can reach/);
 });
 
+test('a change after velorn view has stopped says so', { skip: wine ? 'a second server under Wine is slow to stop' : false },
+     async () => {
+  const own = startServer([]);
+  try {
+    await page.goto(await own.url);
+    await page.waitForFunction(() => window.velornView?.draws > 0);
+  } finally {
+    own.child.kill();
+  }
+  await own.exited;
+  await page.fill('input[type=text][data-key="R2"]', '7');
+  await page.press('input[type=text][data-key="R2"]', 'Enter');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.match(await page.textContent('#status'), /velorn view does not answer/);
+  problems.splice(0);  // the failed requests
+});
+
 test('a signal to stop removes its files', { skip: wine ? 'no POSIX signals under Wine' : false }, async () => {
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT']) {
     const tmp = mkdtempSync(path.join(os.tmpdir(), 'velorn-view-tmp-'));

@@ -112,6 +112,15 @@ export async function wasmSource() {
   };
 }
 
+// A request to `velorn view`; one it does not answer says so.
+async function askVelornView(url, options) {
+  try {
+    return await fetch(url, options);
+  } catch (error) {
+    throw new Error(`velorn view does not answer (has it stopped?): ${error.message}`);
+  }
+}
+
 async function answer(response) {
   if (!response.ok) throw new Error((await response.text()).trim());
   return response.json();
@@ -122,7 +131,7 @@ export function nativeSource() {
   return {
     kind: 'native',
     async shape(query, { creaseAngle, mesh } = {}) {
-      const response = await fetch(`${mesh.path}?${query}${creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`);
+      const response = await askVelornView(`${mesh.path}?${query}${creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`);
       if (response.status === 422) return { geometry: new THREE.BufferGeometry(), problem: (await response.text()).trim() };
       if (!response.ok) throw new Error(await response.text());
       const gltf = await loader.parseAsync(await response.arrayBuffer(), '');
@@ -131,13 +140,13 @@ export function nativeSource() {
       found.updateWorldMatrix(true, false);
       return { geometry: found.geometry, matrix: found.matrixWorld.clone(), material: found.material, problem: '' };
     },
-    summary: query => fetch(`/link.json?${query}`).then(answer),
-    open: async bytes => answer(await fetch('/open.json', {
+    summary: async query => answer(await askVelornView(`/link.json?${query}`)),
+    open: async bytes => answer(await askVelornView('/open.json', {
       method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: bytes })),
     href: (download, query, { creaseAngle } = {}) =>
       `${download.path}?${query}${isSettingsFile(download) || creaseAngle === undefined ? '' : `&crease=${creaseAngle}`}`,
     async file(download, query, options) {
-      const response = await fetch(this.href(download, query, options));
+      const response = await askVelornView(this.href(download, query, options));
       if (!response.ok) throw new Error((await response.text()).trim());
       return { name: download.fileName, blob: await response.blob() };
     },
