@@ -117,6 +117,14 @@ test('node: execute, readSettings and writeSettings follow the module\'s rules',
   assert.deepEqual([...kept.points.slice(3, 6)], [0, 0, 0]);
 });
 
+test('node: the TypeScript declarations name what core.js and index.js export, and no more', async () => {
+  const declared = file => [...readFileSync(path.join(npm, file), 'utf8').matchAll(/^export (?:const|function|class) (\w+)/gm)]
+    .map(match => match[1]);
+  const core = await import(pathToFileURL(path.join(npm, 'core.js')).href);
+  assert.deepEqual(declared('core.d.ts').sort(), Object.keys(core).sort());
+  assert.deepEqual([...declared('core.d.ts'), ...declared('velorn.d.ts')].sort(), Object.keys(velorn).sort());
+});
+
 test('node: VelornGeometry is a three.js BufferGeometry like TorusKnotGeometry', async () => {
   const THREE = await import(pathToFileURL(path.join(root, 'node_modules/three/build/three.module.js')).href);
   const settings = { 'Aspect rate': 1, Columns: 5 };
