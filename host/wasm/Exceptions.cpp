@@ -1,7 +1,7 @@
 // Debian's C++ run-time for WebAssembly is built without exceptions. The
 // host's code throws only where something is badly wrong (memory exhausted,
 // a value no input can give), so a throw here ends the call: the engine
-// reports a trap to the caller, whose glue (package/velorn.js) starts a fresh
+// reports a trap to the caller, whose glue (package/core.js) starts a fresh
 // instance rather than go on with one that stopped in the middle.
 #include <cstddef>
 #include <cstdlib>
