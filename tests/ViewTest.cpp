@@ -340,6 +340,11 @@ TEST_F(Site, TheSummaryAndMeshOfOneSettingRunTheModuleOnce) {
   EXPECT_EQ(site.ModuleExecutions(), 1u);
   ASSERT_EQ(site.Get("/mesh.glb?Columns=6").Status, 200);
   EXPECT_EQ(site.ModuleExecutions(), 2u);
+
+  // A file opened in the page has the findings of its own, none of the starting file's.
+  const ViewResponse opened = site.Post("/open.json", "application/octet-stream", "[Setup]\nColumns=5\n");
+  ASSERT_EQ(opened.Status, 200) << opened.Body;
+  EXPECT_EQ(opened.Body.find("the starting file"), std::string::npos) << opened.Body;
 }
 
 // A settings file opened in the page is read by the module's reader: its
@@ -413,12 +418,15 @@ TEST_F(Site, EveryRequestGetsAnAnswer) {
       {"garbage", "GARBAGE\r\n\r\n", 400},
       {"a request line past the limit", "GET /?" + std::string(9000, 'q') + " HTTP/1.1\r\n" + host + "\r\n", 414},
       {"a request cut short", "GET /view.json HTTP/1.1\r\nHo", 400},
+      {"a GET of what takes a POST", "GET /open.json HTTP/1.1\r\n" + host + "\r\n", 405},
+      {"a PUT of what takes a POST", "PUT /open.json HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 405},
   };
   for (const auto& c : cases) {
     ViewHttpResponse answer;
     ASSERT_NO_THROW(answer = AnswerBytes(c.Bytes, site, place)) << c.Name;
     EXPECT_EQ(answer.result_int(), static_cast<unsigned>(c.Status)) << c.Name << ": " << answer.body();
     EXPECT_EQ(answer["X-Content-Type-Options"], "nosniff") << c.Name;
+    if (c.Status == 405) EXPECT_EQ(answer[boost::beast::http::field::allow], "POST") << c.Name;
   }
 }
 
@@ -510,11 +518,26 @@ TEST(ViewGuards, AnswersOnlyItsOwnHost) {
   };
   for (const auto& c : cases) EXPECT_EQ(HostRefusal(c.Host, c.Bind, 8128).empty(), c.Answered) << c.Host;
   EXPECT_TRUE(HostRefusal("localhost", "127.0.0.1", 80).empty()) << "port 80 goes without saying";
-  EXPECT_TRUE(OriginRefusal("", "127.0.0.1", 8128).empty());
-  EXPECT_TRUE(OriginRefusal("http://localhost:8128", "127.0.0.1", 8128).empty());
-  EXPECT_FALSE(OriginRefusal("http://evil.example", "127.0.0.1", 8128).empty());
-  EXPECT_FALSE(OriginRefusal("null", "127.0.0.1", 8128).empty());
-  EXPECT_NE(ContentSecurityPolicy("").find("frame-ancestors 'none'"), std::string::npos);
+  // An Origin is the page's own only as the Host the request names.
+  const struct {
+    const char* Origin;
+    const char* Host;
+    const char* Bind;
+    bool Answered;
+  } origins[] = {
+      {"", "127.0.0.1:8128", "127.0.0.1", true},
+      {"http://localhost:8128", "localhost:8128", "127.0.0.1", true},
+      {"http://LocalHost:8128", "localhost:8128", "127.0.0.1", true},
+      {"http://localhost:8128", "127.0.0.1:8128", "127.0.0.1", false},
+      {"http://evil.example", "127.0.0.1:8128", "127.0.0.1", false},
+      {"null", "127.0.0.1:8128", "127.0.0.1", false},
+      {"https://127.0.0.1:8128", "127.0.0.1:8128", "127.0.0.1", false},
+      {"http://192.168.1.9:8128", "192.168.1.9:8128", "0.0.0.0", true},
+      {"http://203.0.113.5:8128", "192.168.1.9:8128", "0.0.0.0", false},
+  };
+  for (const auto& c : origins)
+    EXPECT_EQ(OriginRefusal(c.Origin, c.Host, c.Bind, 8128).empty(), c.Answered) << c.Origin << " for " << c.Host;
+  EXPECT_NE(ContentSecurityPolicy().find("frame-ancestors 'none'"), std::string::npos);
 }
 
 TEST(ViewGuards, TakesGzipOnlyWhereTheBrowserDoes) {

@@ -55,21 +55,18 @@ std::string HostRefusal(std::string_view host, std::string_view bind, unsigned p
          ", 127.0.0.1:" + std::to_string(port) + " or the --bind address), not for " + std::string(host);
 }
 
-std::string OriginRefusal(std::string_view origin, std::string_view bind, unsigned port) {
+std::string OriginRefusal(std::string_view origin, std::string_view host, std::string_view bind, unsigned port) {
   if (origin.empty()) return "";
   constexpr std::string_view scheme = "http://";
-  if (origin.substr(0, scheme.size()) != scheme)
-    return "only the viewer's own page may send this, not " + std::string(origin);
-  if (!HostRefusal(origin.substr(scheme.size()), bind, port).empty())
+  const std::string_view named = origin.substr(0, scheme.size()) == scheme ? origin.substr(scheme.size()) : "";
+  if (named.empty() || Lower(named) != Lower(host) || !HostRefusal(named, bind, port).empty())
     return "only the viewer's own page may send this, not " + std::string(origin);
   return "";
 }
 
-std::string ContentSecurityPolicy(std::string_view nonce) {
+std::string ContentSecurityPolicy() {
   // The page compiles the module's WebAssembly, and nothing else.
-  std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
-  if (!nonce.empty()) scripts += " 'nonce-" + std::string(nonce) + "'";
-  return "default-src 'self'; " + scripts +
+  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
          "; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
          "form-action 'self'; frame-ancestors 'none'";
 }

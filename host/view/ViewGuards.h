@@ -19,12 +19,15 @@ constexpr int MaxViewConnections = 64;
 std::string HostRefusal(std::string_view host, std::string_view bind, unsigned port);
 
 // Why a request from this Origin (a browser's; "" when none was sent) may
-// not change anything, or "": the page's own origin, by the same rule.
-std::string OriginRefusal(std::string_view origin, std::string_view bind, unsigned port);
+// not change anything, or "": the page's own origin, which is the Host the
+// request names, answered by the same rule. (Where the viewer listens on
+// every address, another page on the same port at another address must not
+// pass.)
+std::string OriginRefusal(std::string_view origin, std::string_view host, std::string_view bind, unsigned port);
 
-// The Content-Security-Policy of every answer; nonce allows the page's one
-// inline script (its import map), "" allows none.
-std::string ContentSecurityPolicy(std::string_view nonce);
+// The Content-Security-Policy of every answer: the page runs its own files
+// only, no inline script.
+std::string ContentSecurityPolicy();
 
 // Whether an Accept-Encoding header takes gzip (with a quality above 0).
 bool AcceptsGzip(std::string_view acceptEncoding);

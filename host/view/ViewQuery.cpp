@@ -94,11 +94,14 @@ std::string UnknownKey(const std::string& name) {
 
 }  // namespace
 
+std::string QueryTooLong(size_t length) {
+  return "the query is " + std::to_string(length) + " characters long; settings take at most " +
+         std::to_string(MaxQueryLength);
+}
+
 std::vector<std::string> ApplyQueryLeniently(std::string_view query, RingSettings& settings,
                                              std::vector<std::string>* taken) {
-  if (query.size() > MaxQueryLength)
-    return {"the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
-            std::to_string(MaxQueryLength)};
+  if (query.size() > MaxQueryLength) return {QueryTooLong(query.size())};
   std::vector<std::string> problems;
   std::set<std::string> seen;
   size_t start = 0;

@@ -13,6 +13,9 @@
 // Eight keys and their values take far fewer characters than this.
 constexpr size_t MaxQueryLength = 2048;
 
+// Why a query of this many characters is not read.
+std::string QueryTooLong(size_t length);
+
 // Overlays the keys the query names on settings, as a person's link is read:
 // each key that is one of the eight (spelled as in the file) with a value of
 // its kind (as the module's rule of the kind reads it, with a full stop as

@@ -74,13 +74,21 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
     return Error(421, Printable(refusal));
   const bool head = request.method() == http::verb::head;
   const std::string_view target(request.target().data(), request.target().size());
-  const bool post = request.method() == http::verb::post && ViewSite::Posted(target.substr(0, target.find('?')));
+  const std::string_view path = target.substr(0, target.find('?'));
+  const bool posted = ViewSite::Posted(path);
+  const bool post = request.method() == http::verb::post && posted;
   if (request.method() != http::verb::get && !head) {
     // What changes anything comes from the viewer's own page only (a page
     // elsewhere may send a form here, with this Host but its own Origin).
-    if (const std::string refusal = OriginRefusal(header(http::field::origin), place.Bind, place.Port);
+    if (const std::string refusal =
+            OriginRefusal(header(http::field::origin), header(http::field::host), place.Bind, place.Port);
         !refusal.empty())
       return Error(403, Printable(refusal));
+  }
+  if (posted && !post) {
+    auto response = Error(405, std::string(path) + " takes only a POST");
+    response.set(http::field::allow, "POST");
+    return response;
   }
   if (request.method() != http::verb::get && !head && !post) {
     auto response = Error(405, "the viewer answers GET and HEAD, and POST to " + ViewSite::PostedPaths());
@@ -138,13 +146,13 @@ ViewHttpResponse AnswerBytes(std::string_view bytes, ViewSite& site, const ViewP
     bool keepAlive = false;
     response = AnswerRequest(parser.get(), site, place, keepAlive);
   }
-  AddCommonHeaders(response, site);
+  AddCommonHeaders(response);
   return response;
 }
 
-void AddCommonHeaders(ViewHttpResponse& response, const ViewSite& site) {
+void AddCommonHeaders(ViewHttpResponse& response) {
   response.set("X-Content-Type-Options", "nosniff");
-  response.set("Content-Security-Policy", ContentSecurityPolicy(site.ScriptNonce()));
+  response.set("Content-Security-Policy", ContentSecurityPolicy());
   response.set("Referrer-Policy", "no-referrer");
   if (response.find(http::field::cache_control) == response.end()) response.set(http::field::cache_control, "no-store");
 }

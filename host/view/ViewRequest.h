@@ -55,7 +55,7 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
                                bool& keepAlive);
 
 // The headers of every answer, errors included.
-void AddCommonHeaders(ViewHttpResponse& response, const ViewSite& site);
+void AddCommonHeaders(ViewHttpResponse& response);
 
 // The answer to the first request in bytes, all that a connection sends, as
 // the server gives it: parsed with the same limits and answered by the same

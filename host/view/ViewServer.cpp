@@ -68,7 +68,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnRead(beast::error_code ec);
 
   void Send(ViewHttpResponse&& response, bool keepAlive) {
-    AddCommonHeaders(response, Site);
+    AddCommonHeaders(response);
     response.keep_alive(keepAlive);
     Answer = std::make_shared<ViewHttpResponse>(std::move(response));
     Stream.expires_after(IdleTimeout);

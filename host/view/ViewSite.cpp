@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "host/common/Failure.h"
-#include "host/files/RandomName.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
@@ -88,7 +87,7 @@ ViewResponse ErrorResponse(int status, const std::string& message) {
 
 ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,
                    TempFolder& folder)
-    : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(folder), Nonce(RandomName(24)) {}
+    : Module(module), Start(start), StartProblems(std::move(startProblems)), Folder(folder) {}
 
 std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& settings) {
   const std::string key = QueryOf(settings);
@@ -109,12 +108,13 @@ std::shared_ptr<const ViewSite::Outcome> ViewSite::Execute(const RingSettings& s
   return outcome;
 }
 
-std::string ViewSite::Summary(const RingSettings& settings, const std::vector<std::string>& notes) {
+std::string ViewSite::Summary(const RingSettings& settings, const std::vector<std::string>& notes, bool fromStart) {
   const std::shared_ptr<const Outcome> outcome = Execute(settings);
   ViewFacts facts{Utf16ToUtf8(Module.Name()), "native module", settings, outcome->Points, notes, {},
                   QueryDecimalSeparator()};
   facts.Findings.insert(facts.Findings.end(), outcome->Findings.begin(), outcome->Findings.end());
-  for (const std::string& problem : StartProblems) facts.Last.push_back("the starting file: " + problem);
+  if (fromStart)
+    for (const std::string& problem : StartProblems) facts.Last.push_back("the starting file: " + problem);
   return ViewSummary(facts);
 }
 
@@ -133,17 +133,15 @@ ViewResponse ViewSite::Post(std::string_view target, std::string_view contentTyp
   if (contentType.substr(0, contentType.find(';')) != SettingsFileMediaType)
     return ErrorResponse(415, std::string(path) + " takes the settings file's bytes as " +
                                   std::string(SettingsFileMediaType));
-  if (body.size() > MaxOpenedFileBytes)
-    return ErrorResponse(413, "the file is " + std::to_string(body.size()) + " bytes long; a settings file takes at most " +
-                         std::to_string(MaxOpenedFileBytes));
+  if (body.size() > MaxOpenedFileBytes) return ErrorResponse(413, OpenedFileTooLong(body.size()));
   try {
     // The file's bytes as the module's parser and rules read them; bytes
     // that are no settings file change nothing.
     const SettingsFindings findings = CheckSettingsText(body);
-    if (!findings.NotSettingsFile.empty()) return ErrorResponse(422, "not a settings file: " + findings.NotSettingsFile);
+    if (!findings.NotSettingsFile.empty()) return ErrorResponse(422, NotSettingsFileText(findings));
     std::vector<std::string> notes;
     for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
-    return {200, "application/json", Summary(findings.Values, notes), "", false};
+    return {200, "application/json", Summary(findings.Values, notes, false), "", false};
   } catch (const std::exception& e) {
     return ErrorResponse(500, e.what());
   }
@@ -169,19 +167,13 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
     return ErrorResponse(404, "nothing here: " + std::string(path) + " (the viewer serves " + RoutePaths(false) + ")");
   }
 
-  if (query.size() > MaxQueryLength)
-    return ErrorResponse(414, "the query is " + std::to_string(query.size()) + " characters long; settings take at most " +
-                         std::to_string(MaxQueryLength));
+  if (query.size() > MaxQueryLength) return ErrorResponse(414, QueryTooLong(query.size()));
   // The page and the summary it asks for read the address as a person wrote
   // it; programs get a 400 for what they cannot mean.
   if (route != nullptr && route->Answer == Route::Page) {
-    // The page's import map is its one inline script, allowed by the nonce;
-    // and the page learns that velorn view can run the module it loaded.
+    // The page learns that velorn view can run the module it loaded.
     const WebAsset* page = FindWebAsset("/index.html");
     std::string html(reinterpret_cast<const char*>(page->Data), page->Size);
-    const std::string tag = "<script type=\"importmap\"";
-    if (const size_t at = html.find(tag); at != std::string::npos)
-      html.insert(at + tag.size(), " nonce=\"" + Nonce + "\"");
     if (const size_t at = html.find("<head>"); at != std::string::npos)
       html.insert(at + 6, "\n<meta name=\"velorn-view\">");
     return {200, page->ContentType, std::move(html), "", false};
@@ -201,7 +193,7 @@ ViewResponse ViewSite::Get(std::string_view target, bool acceptsGzip) {
 
   try {
     if (route != nullptr && (route->Answer == Route::Summary || route->Answer == Route::Link))
-      return {200, "application/json", Summary(settings, notes), "", false};
+      return {200, "application/json", Summary(settings, notes, true), "", false};
     if (route != nullptr && route->Answer == Route::SettingsFile)
       return {200, std::string(SettingsFileMediaType), SettingsFileText(settings, QueryDecimalSeparator()),
               std::string(SettingsFileName), false};

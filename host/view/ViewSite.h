@@ -56,9 +56,6 @@ class ViewSite {
 
   // How many times the module has run.
   uint64_t ModuleExecutions();
-  // What allows the page's one inline script (its import map): a random
-  // nonce of this site's own.
-  const std::string& ScriptNonce() const { return Nonce; }
 
  private:
   struct Outcome {
@@ -69,8 +66,10 @@ class ViewSite {
   // settings (a page asks for the summary and the mesh of each change); one
   // at a time, whatever thread calls.
   std::shared_ptr<const Outcome> Execute(const RingSettings& settings);
-  // The summary of the settings; notes come first among the findings.
-  std::string Summary(const RingSettings& settings, const std::vector<std::string>& notes = {});
+  // The summary of the settings; notes come first among the findings, and
+  // what check found in the starting file last where the settings are the
+  // starting file's with a query on top (not a file opened in the page).
+  std::string Summary(const RingSettings& settings, const std::vector<std::string>& notes, bool fromStart);
 
   const LoadedModule& Module;
   const RingSettings Start;
@@ -79,5 +78,4 @@ class ViewSite {
   std::mutex Executing;
   uint64_t Executions = 0;
   std::deque<std::pair<std::string, std::shared_ptr<const Outcome>>> Recent;  // by QueryOf, newest first
-  const std::string Nonce;
 };

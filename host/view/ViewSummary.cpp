@@ -77,6 +77,15 @@ nlohmann::json KeysJson() {
 
 }  // namespace
 
+std::string OpenedFileTooLong(size_t size) {
+  return "the file is " + std::to_string(size) + " bytes long; a settings file takes at most " +
+         std::to_string(MaxOpenedFileBytes);
+}
+
+std::string NotSettingsFileText(const SettingsFindings& findings) {
+  return "not a settings file: " + findings.NotSettingsFile;
+}
+
 std::vector<std::string> FindingsOf(const SettingsFindings& findings) {
   std::vector<std::string> lines;
   for (size_t k = 0; k < findings.Settings.size(); ++k) {

@@ -17,6 +17,11 @@
 // A settings file opened in the page is read from a body of at most this.
 constexpr size_t MaxOpenedFileBytes = 64 * 1024;
 
+// Why a file of this many bytes is not opened, and why one that is no
+// settings file (findings.NotSettingsFile) is not.
+std::string OpenedFileTooLong(size_t size);
+std::string NotSettingsFileText(const SettingsFindings& findings);
+
 // The downloads the viewer serves, by path, and the names they are saved
 // as: the settings file, and a mesh per format (these and its extension).
 inline constexpr std::string_view SettingsFilePath = "/settings.ini";

@@ -157,8 +157,7 @@ int32_t VelornSettingsFile(const char* query, size_t size, uint32_t separator) {
 VELORN_WASM_EXPORT(VelornView)
 int32_t VelornView(const char* query, size_t size, uint32_t separator, double creaseAngle) {
   RingSettings settings;
-  if (size > MaxQueryLength) return Answer("the query is " + std::to_string(size) + " characters long; settings take at most " +
-                                           std::to_string(MaxQueryLength), Refused);
+  if (size > MaxQueryLength) return Answer(QueryTooLong(size), Refused);
   std::vector<std::string> notes = AddressFindings(Bytes(query, size), settings);
   return View(settings, std::move(notes), static_cast<char16_t>(separator), creaseAngle);
 }
@@ -167,12 +166,10 @@ int32_t VelornView(const char* query, size_t size, uint32_t separator, double cr
 // parser and rules; what it gets wrong is among the findings.
 VELORN_WASM_EXPORT(VelornOpen)
 int32_t VelornOpen(const char* file, size_t size, uint32_t separator, double creaseAngle) {
-  if (size > MaxOpenedFileBytes)
-    return Answer("the file is " + std::to_string(size) + " bytes long; a settings file takes at most " +
-                      std::to_string(MaxOpenedFileBytes), Refused);
+  if (size > MaxOpenedFileBytes) return Answer(OpenedFileTooLong(size), Refused);
   ChooseDecimalSeparator(static_cast<char16_t>(separator));
   const SettingsFindings findings = CheckSettingsText(Bytes(file, size));
-  if (!findings.NotSettingsFile.empty()) return Answer("not a settings file: " + findings.NotSettingsFile, Refused);
+  if (!findings.NotSettingsFile.empty()) return Answer(NotSettingsFileText(findings), Refused);
   std::vector<std::string> notes;
   for (const std::string& problem : findings.Problems()) notes.push_back("the file: " + problem);
   return View(findings.Values, std::move(notes), static_cast<char16_t>(separator), creaseAngle);

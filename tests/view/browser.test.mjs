@@ -504,6 +504,8 @@ test('with the module in WebAssembly: findings said and highlighted, the crease,
   await page.waitForFunction(() => window.velornView?.last?.findings, null, { timeout: 30000 });
   const summary = await page.evaluate(() => window.velornView.last);
   assert.equal(summary.drawnBy, 'WebAssembly');
+  // The address keeps asking for WebAssembly.
+  assert.match(page.url(), /Type=5&.*&module=wasm$/);
   const said = await page.textContent('#findings-region');
   assert.match(said, /the tube passes through itself/);
   assert.match(said, /the address: Crystallized '2' is taken as 1 \(on\)/);

@@ -658,8 +658,8 @@ function endRun() { run = null; }
 document.addEventListener('focusout', event => { if (event.target === run) endRun(); });
 
 function record(query, control) {
-  if (control && control === run) history.replaceState(null, '', `?${query}`);
-  else history.pushState(null, '', `?${query}`);
+  if (control && control === run) history.replaceState(null, '', addressOf(query));
+  else history.pushState(null, '', addressOf(query));
   run = control ?? null;
 }
 
@@ -670,8 +670,8 @@ function showSettings(values, { replace = false, summary = null } = {}) {
   for (const key of KEYS) show(key, true);
   const query = queryOf(current);
   endRun();
-  if (replace) history.replaceState(null, '', `?${query}`);
-  else history.pushState(null, '', `?${query}`);
+  if (replace) history.replaceState(null, '', addressOf(query));
+  else history.pushState(null, '', addressOf(query));
   draw(query, started, summary);
 }
 
@@ -693,7 +693,7 @@ function fail(error) {
 // Back and Forward: the settings the address then holds.
 window.addEventListener('popstate', async () => {
   try {
-    const summary = await source.summary(location.search.slice(1));
+    const summary = await source.summary(settingsOfAddress().toString());
     if (summary) showSettings(summary.settings, { replace: true, summary });
   } catch (error) { fail(error); }
 });
@@ -757,18 +757,26 @@ document.addEventListener('drop', event => {
 
 // ---- The start ----------------------------------------------------------
 
+// The address names the settings, and may ask for the module in WebAssembly
+// (module=wasm), which every address it makes keeps.
+const wasmAsked = new URLSearchParams(location.search).get('module') === 'wasm';
+const addressOf = query => `?${query}${wasmAsked ? '&module=wasm' : ''}`;
+function settingsOfAddress() {
+  const params = new URLSearchParams(location.search);
+  params.delete('module');
+  return params;
+}
+
 // The settings to start with (velorn view's file on its command line, or the
 // defaults) with the address's query on top; what the address gets wrong is
 // among the findings. Under velorn view the module it loaded draws unless the
-// address asks for WebAssembly (module=wasm), which draws everywhere else.
+// address asks for WebAssembly, which draws everywhere else and starts from
+// the defaults, as the page does without velorn view.
 async function start() {
   try {
-    const params = new URLSearchParams(location.search);
-    const wanted = params.get('module');
-    params.delete('module');
-    source = servedByVelornView() && wanted !== 'wasm' ? nativeSource() : await wasmSource();
+    source = servedByVelornView() && !wasmAsked ? nativeSource() : await wasmSource();
     window.velornView.source = source.kind;
-    const summary = await source.summary(params.toString());
+    const summary = await source.summary(settingsOfAddress().toString());
     KEYS = summary.keys;
     maxFileBytes = summary.maxOpenedFileBytes ?? 0;
     buildControls();
