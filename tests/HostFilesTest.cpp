@@ -211,6 +211,13 @@ TEST_F(HostFiles, UnprivilegedAttackerPlantsNoWrite) {
   r = Velorn({"run", File("ring.ini"), "-o", File("shared/out.obj")});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("another user (uid 65534) owns in the shared folder"), std::string::npos) << r.Err;
+  // Their plain file, writable by all, is not replaced either: the
+  // replacement would stay theirs to change.
+  ASSERT_EQ(Shell(nobody + "sh -c 'umask 0; echo theirs >" + Quote(File("shared/planted.obj")) + "'").Code, 0);
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/planted.obj")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("belongs to another user (uid 65534)"), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("shared/planted.obj")), "theirs\n");
 
   // A link of theirs as a folder on the way: for outputs, the settings file
   // and the keep mask alike.

@@ -78,10 +78,11 @@ int Rename(int folder, const std::string& from, const std::string& to, bool must
   return renameat(folder, from.c_str(), folder, to.c_str());
 }
 
-// Why the user may not write into a device or FIFO of another user in a
+// Why the user may not write into, nor replace, a file of another user in a
 // shared folder, or "": the system refuses such a FIFO or file to the shell's
-// ">" there, root included.
-std::string InPlaceRefusal(const struct stat& file, const OutputFiles::Pending::System& os) {
+// ">" there, root included. A file replaced there would keep that user as
+// its owner, who could then change the host's bytes.
+std::string SharedRefusal(const struct stat& file, const OutputFiles::Pending::System& os) {
   if (os.Magic || !SharedFolder(os.FolderStat) || file.st_uid == geteuid() || file.st_uid == os.FolderStat.st_uid)
     return "";
   return "cannot be written: it belongs to another user (uid " + std::to_string(file.st_uid) +
@@ -173,7 +174,7 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   os.Checked = existing;
   CheckDistinct(*item);
   if (item->Exists && !S_ISREG(existing.st_mode)) {
-    if (const std::string why = InPlaceRefusal(existing, os); !why.empty()) Fail(path, why);
+    if (const std::string why = SharedRefusal(existing, os); !why.empty()) Fail(path, why);
     if (os.Fd.Get() >= 0) fcntl(os.Fd.Get(), F_SETFL, fcntl(os.Fd.Get(), F_GETFL) & ~O_NONBLOCK);
     item->InPlace = true;
     item->Bytes = std::move(bytes);
@@ -183,6 +184,8 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   // A file is replaced, not written: its descriptor only showed the user
   // could write it.
   os.Fd = HeldFd();
+  if (item->Exists)
+    if (const std::string why = SharedRefusal(existing, os); !why.empty()) Fail(path, why);
   // In a sticky folder only the file's owner or the folder's may remove it.
   if (item->Exists && (os.FolderStat.st_mode & S_ISVTX) && geteuid() != 0 && existing.st_uid != geteuid() &&
       os.FolderStat.st_uid != geteuid())
