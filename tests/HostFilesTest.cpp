@@ -4,6 +4,7 @@
 // names that are not UTF-8.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -364,6 +365,16 @@ TEST_F(HostFiles, AllOrNothingAndStandardOutput) {
   EXPECT_FALSE(fs::exists(File("kept.obj"))) << "standard output is written before the files are put in place";
   EXPECT_NE(r.Err.find("No space left"), std::string::npos) << r.Err;
   EXPECT_TRUE(Leftovers(Dir.Path).empty());
+
+  // A socket as standard output (a service's often is) cannot be opened
+  // again through /dev/stdout: a plain failure, which says so.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  r = Velorn({"settings", "-o", "/dev/stdout"}, "exec >&" + std::to_string(pair[0]) + ";");
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("output /dev/stdout: cannot be written: "), std::string::npos) << r.Err;
 }
 
 // SIGINT, SIGTERM and SIGHUP end a run without leaving temporary files or

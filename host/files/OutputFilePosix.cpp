@@ -158,7 +158,8 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   if (os.Fd.Get() >= 0) {
     item->Exists = fstat(os.Fd.Get(), &existing) == 0;
     if (!item->Exists) FailErrno(path, "cannot be written", errno);
-  } else if (fstatat(os.Folder.Get(), os.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+  } else if (fstatat(os.Folder.Get(), os.Name.c_str(), &existing, os.Magic ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+    // A magic link is looked at as the kernel opens it: what it stands for.
     item->Exists = true;
     if (S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
     if (S_ISLNK(existing.st_mode)) Fail(path, "became a symbolic link while it was checked");
