@@ -2,6 +2,7 @@
 // path is walked (PathWalk.h); the temporary file, the kept old file and
 // the replacement are names in that folder, never a path looked up again.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,10 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
                     ", and renamed into place, so that folder must be writable",
                 errno);
     item->Temporary = InFolder(os.FolderShown, os.TemporaryName);
+    // A signal removes it by a path: through the held folder where the
+    // folder's own path is longer than the system takes.
+    if (item->Temporary.size() >= PATH_MAX)
+      item->Temporary = "/proc/self/fd/" + std::to_string(os.Folder.Get()) + "/" + os.TemporaryName;
     RegisterTemporaryFile(item->Temporary);
   }
   bool written = WriteAll(fd, bytes);
