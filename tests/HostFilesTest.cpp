@@ -4,10 +4,12 @@
 // names that are not UTF-8.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,13 @@ TEST_F(HostFiles, UnprivilegedAttackerPlantsNoWrite) {
   r = Velorn({"run", File("ring.ini"), "-o", File("shared/out.obj")});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("another user (uid 65534) owns in the shared folder"), std::string::npos) << r.Err;
+  // Their plain file, writable by all, is not replaced either: the
+  // replacement would stay theirs to change.
+  ASSERT_EQ(Shell(nobody + "sh -c 'umask 0; echo theirs >" + Quote(File("shared/planted.obj")) + "'").Code, 0);
+  r = Velorn({"run", File("ring.ini"), "-o", File("shared/planted.obj")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("belongs to another user (uid 65534)"), std::string::npos) << r.Err;
+  EXPECT_EQ(Slurp(File("shared/planted.obj")), "theirs\n");
 
   // A link of theirs as a folder on the way: for outputs, the settings file
   // and the keep mask alike.
@@ -357,40 +366,67 @@ TEST_F(HostFiles, AllOrNothingAndStandardOutput) {
   EXPECT_FALSE(fs::exists(File("kept.obj"))) << "standard output is written before the files are put in place";
   EXPECT_NE(r.Err.find("No space left"), std::string::npos) << r.Err;
   EXPECT_TRUE(Leftovers(Dir.Path).empty());
+
+  // A socket as standard output (a service's often is) cannot be opened
+  // again through /dev/stdout: a plain failure, which says so.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  r = Velorn({"settings", "-o", "/dev/stdout"}, "exec >&" + std::to_string(pair[0]) + ";");
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("output /dev/stdout: cannot be written: "), std::string::npos) << r.Err;
 }
 
 // SIGINT, SIGTERM and SIGHUP end a run without leaving temporary files or
 // half its outputs. The run is held in writing to a FIFO nobody reads,
-// after its other output is complete in a temporary file.
+// after its other output is complete in a temporary file; the other output
+// goes to this folder, and once to one whose path is longer than the system
+// takes.
 TEST_F(HostFiles, SignalsLeaveNoTemporaryFiles) {
   ASSERT_EQ(mkfifo(File("stuck.stl").c_str(), 0644), 0);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    const std::string ini = File("ring.ini"), obj = File("done.obj"), fifo = File("stuck.stl");
-    std::vector<std::string> args = {HostPath(), "run", ini, "-o", obj, "-o", fifo};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Started with every signal at its default, as from a terminal.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, &attr, argv.data(), environ), 0);
-    posix_spawnattr_destroy(&attr);
-    // Wait until the finished output sits in its temporary file.
-    while (Leftovers(Dir.Path).empty()) usleep(2000);
-    kill(pid, signal);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
-    EXPECT_TRUE(Leftovers(Dir.Path).empty()) << "signal " << signal;
-    EXPECT_FALSE(fs::exists(obj)) << "signal " << signal;
+  const std::string segment(200, 'd');
+  const std::string down = "cd " + Quote(Dir.Path.string()) + " && for i in $(seq 25); do ";
+  ASSERT_EQ(Shell(down + "mkdir " + segment + " && cd " + segment + " || exit 9; done").Code, 0);
+  const std::string deepFolder = down + "cd " + segment + " || exit 9; done";
+  std::string deep = Dir.Path.string();
+  for (int k = 0; k < 25; ++k) deep += "/" + segment;
+  const struct {
+    std::string Obj;
+    std::function<std::string()> Left;  // the temporary files left where it goes
+  } places[] = {
+      {File("done.obj"), [&] { return Leftovers(Dir.Path).empty() ? "" : Leftovers(Dir.Path)[0]; }},
+      {deep + "/done.obj", [&] { return Shell(deepFolder + " && ls -A | grep '^[.]velorn-'").Out; }},
+  };
+  for (const auto& place : places) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      std::vector<std::string> args = {HostPath(), "run", File("ring.ini"), "-o", place.Obj, "-o", File("stuck.stl")};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      // Started with every signal at its default, as from a terminal.
+      posix_spawnattr_t attr;
+      posix_spawnattr_init(&attr);
+      sigset_t all;
+      sigfillset(&all);
+      posix_spawnattr_setsigdefault(&attr, &all);
+      sigset_t none;
+      sigemptyset(&none);
+      posix_spawnattr_setsigmask(&attr, &none);
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      pid_t pid = 0;
+      ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, &attr, argv.data(), environ), 0);
+      posix_spawnattr_destroy(&attr);
+      // Wait until the finished output sits in its temporary file.
+      while (place.Left().empty()) usleep(2000);
+      kill(pid, signal);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+      EXPECT_EQ(place.Left(), "") << "signal " << signal << ", a path of " << place.Obj.size() << " bytes";
+      EXPECT_TRUE(Leftovers(Dir.Path).empty()) << "signal " << signal;
+      EXPECT_FALSE(fs::exists(File("done.obj"))) << "signal " << signal;
+    }
   }
 }
 

@@ -136,6 +136,17 @@ TEST_F(OutputFilesTest, AFailureAtTheLastStepPutsEveryFileBack) {
   }
 }
 
+// The folder goes with the object, with the files still in it.
+TEST(TempFolder, GoesWithItsFiles) {
+  fs::path made;
+  {
+    TempFolder folder("velorn-test-");
+    made = folder.Path();
+    folder.WriteFile("left.ini", "left");
+  }
+  EXPECT_FALSE(fs::exists(made)) << Utf8(made);
+}
+
 // The temporary folder is its own: a folder of the same name that someone
 // else made after a cleaner took the first away, or swapped in for it, is
 // never written into.

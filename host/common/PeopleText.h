@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/Utf16.h"
+
 // Warnings of one kind after which the rest are only counted ("and N more").
 constexpr size_t MaxRepeatedWarnings = 20;
 
@@ -18,21 +20,15 @@ inline std::string NumberText(double v) {
   return text;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text, and
-// its code point; 0 when the first byte begins none.
+// The length of the well-formed UTF-8 sequence at the start of text (as the
+// module's decoder takes it), and its code point; 0 when the first byte
+// begins none.
 inline size_t Utf8Sequence(std::string_view text, unsigned& code) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned lead = byte(0);
-  const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-  if (length == 0 || length > text.size()) return 0;
-  code = length == 1 ? lead : lead & (0x7f >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xc0) != 0x80) return 0;
-    code = code << 6 | (byte(k) & 0x3f);
-  }
-  const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t length = Utf8SequenceLength(s, text.size(), 0);
+  if (length == 0) return 0;
+  code = length == 1 ? s[0] : s[0] & (0x7f >> length);
+  for (size_t k = 1; k < length; ++k) code = code << 6 | (s[k] & 0x3f);
   return length;
 }
 

@@ -21,8 +21,10 @@
 //   only one the user or the folder's owner owns. A directory is no target.
 // - A file is replaced only by a user who could open it for writing, and
 //   who may remove it from its folder: in a sticky folder, its owner or the
-//   folder's. The replacement is made in the target's folder, which the
-//   user must be able to write.
+//   folder's. In a shared folder, as for a device or FIFO, only a file the
+//   user or the folder's owner owns, root included: the replacement keeps
+//   the old file's owner. The replacement is made in the target's folder,
+//   which the user must be able to write.
 // - An existing file keeps its mode (and its owner, where the user may set
 //   it); a new file gets 0666 less the umask.
 // - "-" is standard output. Every write error is a failure, standard

@@ -2,6 +2,7 @@
 // path is walked (PathWalk.h); the temporary file, the kept old file and
 // the replacement are names in that folder, never a path looked up again.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +46,6 @@ OutputFiles::Identity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true, changed ^ (uint64_t{st.st_mode & S_IFMT} << 48)};
 }
 
-bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -78,10 +77,11 @@ int Rename(int folder, const std::string& from, const std::string& to, bool must
   return renameat(folder, from.c_str(), folder, to.c_str());
 }
 
-// Why the user may not write into a device or FIFO of another user in a
+// Why the user may not write into, nor replace, a file of another user in a
 // shared folder, or "": the system refuses such a FIFO or file to the shell's
-// ">" there, root included.
-std::string InPlaceRefusal(const struct stat& file, const OutputFiles::Pending::System& os) {
+// ">" there, root included. A file replaced there would keep that user as
+// its owner, who could then change the host's bytes.
+std::string SharedRefusal(const struct stat& file, const OutputFiles::Pending::System& os) {
   if (os.Magic || !SharedFolder(os.FolderStat) || file.st_uid == geteuid() || file.st_uid == os.FolderStat.st_uid)
     return "";
   return "cannot be written: it belongs to another user (uid " + std::to_string(file.st_uid) +
@@ -159,7 +159,8 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   if (os.Fd.Get() >= 0) {
     item->Exists = fstat(os.Fd.Get(), &existing) == 0;
     if (!item->Exists) FailErrno(path, "cannot be written", errno);
-  } else if (fstatat(os.Folder.Get(), os.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+  } else if (fstatat(os.Folder.Get(), os.Name.c_str(), &existing, os.Magic ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+    // A magic link is looked at as the kernel opens it: what it stands for.
     item->Exists = true;
     if (S_ISDIR(existing.st_mode)) Fail(path, "is a directory");
     if (S_ISLNK(existing.st_mode)) Fail(path, "became a symbolic link while it was checked");
@@ -173,7 +174,7 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   os.Checked = existing;
   CheckDistinct(*item);
   if (item->Exists && !S_ISREG(existing.st_mode)) {
-    if (const std::string why = InPlaceRefusal(existing, os); !why.empty()) Fail(path, why);
+    if (const std::string why = SharedRefusal(existing, os); !why.empty()) Fail(path, why);
     if (os.Fd.Get() >= 0) fcntl(os.Fd.Get(), F_SETFL, fcntl(os.Fd.Get(), F_GETFL) & ~O_NONBLOCK);
     item->InPlace = true;
     item->Bytes = std::move(bytes);
@@ -183,6 +184,8 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
   // A file is replaced, not written: its descriptor only showed the user
   // could write it.
   os.Fd = HeldFd();
+  if (item->Exists)
+    if (const std::string why = SharedRefusal(existing, os); !why.empty()) Fail(path, why);
   // In a sticky folder only the file's owner or the folder's may remove it.
   if (item->Exists && (os.FolderStat.st_mode & S_ISVTX) && geteuid() != 0 && existing.st_uid != geteuid() &&
       os.FolderStat.st_uid != geteuid())
@@ -205,6 +208,10 @@ void OutputFiles::Add(const std::string& path, std::string bytes) {
                     ", and renamed into place, so that folder must be writable",
                 errno);
     item->Temporary = InFolder(os.FolderShown, os.TemporaryName);
+    // A signal removes it by a path: through the held folder where the
+    // folder's own path is longer than the system takes.
+    if (item->Temporary.size() >= PATH_MAX)
+      item->Temporary = "/proc/self/fd/" + std::to_string(os.Folder.Get()) + "/" + os.TemporaryName;
     RegisterTemporaryFile(item->Temporary);
   }
   bool written = WriteAll(fd, bytes);

@@ -44,6 +44,9 @@ struct WalkedName {
   bool Magic = false;  // Name is a magic link of /proc, to be opened through
 };
 
+// Whether a folder is shared as /tmp is: sticky and writable by everyone.
+bool SharedFolder(const struct stat& folder);
+
 // Why a symbolic link (link, in the folder folderShown) must not be
 // followed by this user, or "".
 std::string LinkRefusal(const struct stat& link, const struct stat& folder, const std::string& linkShown,

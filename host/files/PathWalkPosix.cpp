@@ -42,13 +42,13 @@ std::string Up(const std::string& shown) {
   return slash == 0 ? "/" : shown.substr(0, slash);
 }
 
-bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
-
 HeldFd OpenRoot(bool absolute) {
   return HeldFd(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
+
+bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
 
 HeldFd::~HeldFd() {
   if (Fd >= 0) close(Fd);

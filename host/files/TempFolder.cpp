@@ -165,12 +165,10 @@ bool TempFolder::Own() const {
 }
 
 // Lets go of the folder, removing it only while it is still this one's own.
+// The hold goes first: on Windows it keeps everyone from removing the
+// folder, this process included.
 void TempFolder::Release() {
-  if (Own()) {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder, ec);
-  }
-  ForgetTemporaryFolder(Utf8(Folder));
+  const bool own = Own();
 #ifdef _WIN32
   if (Held != nullptr) CloseHandle(static_cast<HANDLE>(Held));
   Held = nullptr;
@@ -178,6 +176,11 @@ void TempFolder::Release() {
   if (Held >= 0) close(Held);
   Held = -1;
 #endif
+  if (own) {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+  ForgetTemporaryFolder(Utf8(Folder));
 }
 
 TempFolder::~TempFolder() { Release(); }
