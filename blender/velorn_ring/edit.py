@@ -67,6 +67,15 @@ def read_settings(properties, obj, settings):
     return ""
 
 
+def choice_label(setting, value):
+    """What a value of a setting with choices (the grid, the section) means,
+    or that it is none of them."""
+    chosen = next((c for c in setting["choices"] if is_integer(value) and c["value"] == value), None)
+    if chosen is None:
+        return f"none of {', '.join(str(c['value']) for c in setting['choices'])}"
+    return operator.choice_name(chosen)[0]
+
+
 class EditOperatorBase(bpy.types.Operator):
     """Run the Velorn module again with the settings this ring keeps and replace its mesh"""
 
@@ -132,6 +141,9 @@ class VELORN_PT_ring(bpy.types.Panel):
             row = layout.row()
             row.active = not (circle and setting["polygonOnly"])
             row.prop(obj, f'["{setting["key"]}"]', text=setting["label"])
+            if "choices" in setting:
+                # The number the settings file keeps, and what it means.
+                row.label(text=choice_label(setting, obj[setting["key"]]))
         layout.prop(obj, f'["{operator.CREASE_KEY}"]', text="Crease angle (degrees)")
         layout.prop(obj, f'["{operator.SCALE_KEY}"]', text="Scale")
         layout.operator(EditOperatorBase.bl_idname, text="Update Ring", icon="FILE_REFRESH")

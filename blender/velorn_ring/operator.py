@@ -227,7 +227,10 @@ def keep_settings(obj, values, properties, settings):
         key = setting["key"]
         obj[key] = values[key]
         ui = obj.id_properties_ui(key)
-        if setting["kind"] == "integer":
+        if "choices" in setting:
+            allowed = [c["value"] for c in setting["choices"]]
+            ui.update(description=tooltip(setting), min=min(allowed), max=max(allowed))
+        elif setting["kind"] == "integer":
             ui.update(description=tooltip(setting), min=setting["min"], max=setting["max"])
         elif setting["kind"] == "number":
             ui.update(description=tooltip(setting), min=-FLOAT32_MAX, max=FLOAT32_MAX)

@@ -463,6 +463,9 @@ def test_edit():
         def prop(self, data, path, text=""):
             self.drawn.append((text, self.active))
 
+        def label(self, text="", icon="NONE"):
+            self.drawn.append(("label: " + text, self.active))
+
     class Layout:
         use_property_split = use_property_decorate = False
 
@@ -478,14 +481,23 @@ def test_edit():
         def operator(self, idname, text="", icon="NONE"):
             self.operators.append((idname, text))
 
+    ui = obj.id_properties_ui("Columns").as_dict()
+    check((ui["min"], ui["max"]) == (0, 8), f"edit: the section's field spans its choices {ui}")
     obj["Columns"] = 0
     layout = Layout()
     panel_type.draw(type("Panel", (), {"layout": layout, "settings": panel_type.settings})(),
                     type("Context", (), {"object": obj})())
-    check([t for t, _ in layout.drawn][:3] == ["Turns", "Grid", "Windings"]
+    check([t for t, _ in layout.drawn][:5] == ["Turns", "Grid", "label: 33 × 33", "Windings", "Winding radius"]
+          and ("label: Circle", True) in layout.drawn
           and ("Twist", False) in layout.drawn and ("Faceted", False) in layout.drawn
           and layout.operators == [("object.velorn_ring_edit", "Update Ring")],
           f"edit: the panel draws {layout.drawn} {layout.operators}")
+    obj["Aspect rate"] = 9
+    layout = Layout()
+    panel_type.draw(type("Panel", (), {"layout": layout, "settings": panel_type.settings})(),
+                    type("Context", (), {"object": obj})())
+    check(("label: none of 0, 1, 2", True) in layout.drawn, f"edit: a grid that is none: {layout.drawn}")
+    obj["Aspect rate"] = 0
     obj["Columns"] = "six"
     try:
         bpy.ops.object.velorn_ring_edit()
