@@ -97,7 +97,10 @@ class EditOperatorBase(bpy.types.Operator):
 
     def execute(self, context):
         obj = context.active_object
-        problem = read_settings(self, obj, self.settings)
+        # Shape keys hold a position for each of the old mesh's points; a
+        # new mesh would leave them behind.
+        problem = ("it has shape keys, which a new mesh cannot keep: remove them to update it"
+                   if obj.data.shape_keys is not None else read_settings(self, obj, self.settings))
         if problem:
             self.report({"ERROR"}, f"Velorn Ring: {problem}")
             return {"CANCELLED"}

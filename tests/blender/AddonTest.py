@@ -504,6 +504,16 @@ def test_edit():
         check(False, "edit: a custom property of the wrong kind is refused")
     except RuntimeError as error:
         check(len(str(error).strip().splitlines()) == 1 and "Columns is 'six'" in str(error), f"edit: {error}")
+    obj["Columns"] = 6
+    obj.shape_key_add(name="Basis")
+    points = len(obj.data.vertices)
+    try:
+        bpy.ops.object.velorn_ring_edit()
+        check(False, "edit: a ring with shape keys is refused")
+    except RuntimeError as error:
+        check("shape keys" in str(error) and len(obj.data.vertices) == points and obj.data.shape_keys is not None,
+              f"edit: shape keys: {error}")
+    obj.shape_key_clear()
     del obj["Columns"]
     check(not bpy.ops.object.velorn_ring_edit.poll(), "edit: only for objects that keep a ring's settings")
 
