@@ -66,7 +66,8 @@ void OutputFiles::Commit() {
   // that cannot be put back is never lost: it is named with where it is.
   std::string lost;
   const auto keptAs = [&](Pending& item) {
-    lost += "; the old " + item.Target + " could not be put back and is kept as " + item.Backup;
+    lost += item.Backup.empty() ? "; the new " + item.Target + " could not be removed"
+                                : "; the old " + item.Target + " could not be put back and is kept as " + item.Backup;
     item.Backup.clear();
   };
   if (!Items[placed]->Backup.empty()) keptAs(*Items[placed]);
