@@ -180,6 +180,8 @@ void TempFolder::Release() {
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);
   }
+  for (const std::string& name : Written) ForgetTemporaryFile(Utf8(Folder / name));
+  Written.clear();
   ForgetTemporaryFolder(Utf8(Folder));
 }
 
@@ -201,6 +203,7 @@ std::filesystem::path TempFolder::WriteFile(const std::string& name, const std::
 #endif
   if (!WriteNewFile(held, name, path, bytes, "cannot write a file in " + Utf8(Folder)))
     throw Failure("cannot write a file in " + Utf8(Folder) + ": " + Utf8(path.filename()) + " exists already");
+  Written.insert(name);
 #ifndef _WIN32
   // The module opens the file through the held folder, whatever its name
   // names by then.
@@ -222,4 +225,5 @@ void TempFolder::Remove(const std::filesystem::path& file) {
   unlinkat(Held, name.c_str(), 0);
 #endif
   ForgetTemporaryFile(Utf8(Folder / file.filename()));
+  Written.erase(name);
 }

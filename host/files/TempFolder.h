@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 // A new private file (0600 where the platform has modes) in the system's
@@ -46,6 +47,7 @@ class TempFolder {
   void Release();
   std::string Prefix;
   std::filesystem::path Folder;
+  std::set<std::string> Written;  // the names of the files in it, each registered for a signal
 #ifdef _WIN32
   void* Held = nullptr;  // a HANDLE
 #else
