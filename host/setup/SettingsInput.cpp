@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 
 #include "host/common/Failure.h"
@@ -23,7 +22,6 @@
 #include <unistd.h>
 
 #include "host/files/PathWalk.h"
-#include "host/module/Execution.h"
 #include "host/common/Utf16Text.h"
 #endif
 
@@ -100,9 +98,9 @@ SettingsInput::SettingsInput(const std::string& path) : Given(path) {
     SettingsCheck check;
     ReadAll(file.Fd, SIZE_MAX - 1, what, [&](std::string_view piece) { check.Feed(piece); });
     Found = check.Finish();
-    if (ModuleOpens(path, file.Fd, st)) return;
-    // A name the module cannot open (longer than the system takes): the
-    // module reads a copy rather than nothing.
+    if (ModuleOpens(file.Fd, st)) return;
+    // No descriptor the module can open (no /proc): it reads a copy rather
+    // than the name again.
     if (lseek(file.Fd, 0, SEEK_SET) != 0) Fail(what, std::string("cannot be read again: ") + std::strerror(errno));
   }
   const std::string bytes = ReadUpTo(file.Fd, MaxSettingsBytes, what);
@@ -116,33 +114,23 @@ SettingsInput::SettingsInput(const std::string& path) : Given(path) {
   Copy = PrivateTemporaryFile(bytes, what);
 }
 
-bool SettingsInput::ModuleOpens(const std::string& path, int fd, const struct stat& file) {
+bool SettingsInput::ModuleOpens(int fd, const struct stat& file) {
 #ifdef _WIN32
-  (void)path, (void)fd, (void)file;
+  (void)fd, (void)file;
   return true;
 #else
-  // The module opens the name it is given, as it stands: the same file it
-  // must be, not a link swapped in since, nor nothing.
-  const auto opens = [&](const std::string& name) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st {};
-    const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-    if (fd >= 0) close(fd);
-    return same;
-  };
-  // Best, the file the host opened and checked, through its descriptor.
+  // The file the host opened and checked, through its descriptor, where
+  // that opens the same file. Never the name again: whatever it names by
+  // the time the module opens it need not be the file checked.
   Held = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (Held >= 0) {
-    const std::string own = "/proc/self/fd/" + std::to_string(Held);
-    if (opens(own)) {
-      Descriptor = own;
-      return true;
-    }
-  }
-  const std::u16string full = FullPath(path);
-  std::string bytes(3 * full.size(), '\0');
-  bytes.resize(PathBytesFromUtf16(full, bytes.data()));
-  return bytes.size() < PATH_MAX && opens(bytes);
+  if (Held < 0) return false;
+  const std::string own = "/proc/self/fd/" + std::to_string(Held);
+  const int again = open(own.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  const bool same = again >= 0 && fstat(again, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+  if (again >= 0) close(again);
+  if (same) Descriptor = own;
+  return same;
 #endif
 }
 

@@ -40,7 +40,7 @@ class SettingsInput {
  private:
   // Whether the module, given a name for the regular file open as fd,
   // opens that file; sets Descriptor where it is given the descriptor's.
-  bool ModuleOpens(const std::string& path, int fd, const struct stat& file);
+  bool ModuleOpens(int fd, const struct stat& file);
   std::string Given, Copy, Descriptor;
   int Held = -1;  // the file's descriptor that Descriptor names
   SettingsFindings Found;

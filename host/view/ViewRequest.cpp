@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "host/common/PeopleText.h"
 #include "host/view/ViewGuards.h"
 
 namespace {
@@ -71,7 +70,7 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
   // Only requests for this machine's viewer, so that a web page cannot reach
   // it through a name of its own pointed here (DNS rebinding).
   if (const std::string refusal = HostRefusal(header(http::field::host), place.Bind, place.Port); !refusal.empty())
-    return Error(421, Printable(refusal));
+    return Error(421, refusal);
   const bool head = request.method() == http::verb::head;
   const std::string_view target(request.target().data(), request.target().size());
   const std::string_view path = target.substr(0, target.find('?'));
@@ -83,7 +82,7 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
     if (const std::string refusal =
             OriginRefusal(header(http::field::origin), header(http::field::host), place.Bind, place.Port);
         !refusal.empty())
-      return Error(403, Printable(refusal));
+      return Error(403, refusal);
   }
   if (posted && !post) {
     auto response = Error(405, std::string(path) + " takes only a POST");
@@ -101,7 +100,7 @@ ViewHttpResponse AnswerRequest(const ViewHttpRequest& request, ViewSite& site, c
     answer = post ? site.Post(target, header(http::field::content_type), request.body())
                   : site.Get(target, AcceptsGzip(header(http::field::accept_encoding)));
   } catch (const std::exception& e) {
-    return Error(500, Printable(e.what()));
+    return Error(500, e.what());
   }
   ViewHttpResponse response{static_cast<http::status>(answer.Status), 11};
   response.set(http::field::content_type, answer.ContentType);

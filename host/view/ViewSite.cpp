@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/common/Failure.h"
+#include "host/common/PeopleText.h"
 #include "host/mesh/Mesh.h"
 #include "host/mesh/MeshChecks.h"
 #include "host/mesh/MeshFormats.h"
@@ -82,7 +83,7 @@ std::string RoutePaths(bool posted) {
 }  // namespace
 
 ViewResponse ErrorResponse(int status, const std::string& message) {
-  return {status, "text/plain; charset=utf-8", message + "\n", "", false};
+  return {status, "text/plain; charset=utf-8", Printable(message) + "\n", "", false};
 }
 
 ViewSite::ViewSite(const LoadedModule& module, const RingSettings& start, std::vector<std::string> startProblems,

@@ -30,7 +30,8 @@ struct ViewResponse {
 };
 
 // The answer to a request that gets no file: its status and why, as one
-// line of plain text. Every refusal and error of the viewer is made here.
+// line of plain text (what is no text escaped, as people's text shows it).
+// Every refusal and error of the viewer is made here.
 ViewResponse ErrorResponse(int status, const std::string& message);
 
 class ViewSite {
